@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Builds every preset and runs the whole test suite in each, then checks that the bench node
+# count (the engine's search signature) is the same in every build of the revision.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+jobs=$(nproc 2>/dev/null || echo 4)
+presets=(release x64-nolp x64-pext x64-pext-nolp x86 x86-nolp sanitize)
+failed=()
+signatures=()
+
+for preset in "${presets[@]}"; do
+  echo "=== $preset"
+  if ! cmake --preset "$preset" >/dev/null || ! cmake --build "build/$preset" -j"$jobs" >/dev/null; then
+    echo "build of $preset failed"
+    cmake --build "build/$preset" -j1 2>&1 | grep -m 20 -E 'error|Error' || true
+    failed+=("$preset (build)")
+    continue
+  fi
+  if ! ctest --test-dir "build/$preset" -j"$jobs" --output-on-failure --timeout 900; then
+    failed+=("$preset (tests)")
+  fi
+  if [ "$preset" != sanitize ] && [ -x "build/$preset/bench" ]; then
+    sig=$("build/$preset/bench" | awk '/^nodes/ {print $2; exit}' || true)
+    echo "bench signature of $preset: ${sig:-none}"
+    signatures+=("$preset:${sig:-none}")
+  fi
+done
+
+# Every build of one revision must search exactly the same tree.
+if [ "${#signatures[@]}" -gt 0 ]; then
+  first=${signatures[0]#*:}
+  for s in "${signatures[@]}"; do
+    if [ "${s#*:}" != "$first" ] || [ "$first" = none ]; then
+      echo "bench signatures differ: ${signatures[*]}"
+      failed+=("bench signature")
+      break
+    fi
+  done
+fi
+
+if [ "${#failed[@]}" -gt 0 ]; then
+  echo "FAILED: ${failed[*]}"
+  exit 1
+fi
+echo "all presets built and passed"
