@@ -96,8 +96,12 @@ struct PackedScore {
   constexpr int opening() const { return i16(u16(u32(value) & 0xffff)); }
   constexpr int endgame() const { return (value >> 16) + ((value >> 15) & 1); }
 
-  constexpr PackedScore operator+(PackedScore o) const { return PackedScore(i32(u32(value) + u32(o.value))); }
-  constexpr PackedScore operator-(PackedScore o) const { return PackedScore(i32(u32(value) - u32(o.value))); }
+  constexpr PackedScore operator+(PackedScore o) const {
+    return PackedScore(i32(u32(value) + u32(o.value)));
+  }
+  constexpr PackedScore operator-(PackedScore o) const {
+    return PackedScore(i32(u32(value) - u32(o.value)));
+  }
   constexpr PackedScore operator-() const { return PackedScore(i32(0u - u32(value))); }
   constexpr PackedScore& operator+=(PackedScore o) { return *this = *this + o; }
   constexpr PackedScore& operator-=(PackedScore o) { return *this = *this - o; }
@@ -136,36 +140,36 @@ using ListPosition = std::uintptr_t;
 // StateRecord: the record of one ply; state_stack holds 128 of them, record 0 is the root.
 // The layout is copied byte for byte between processes, so every offset is pinned below.
 struct StateRecord {
-  u64 key;                   // 0   position key: low 32 bits hash lock, high 32 bits bucket
-  u64 pawn_key;              // 8   pawns, kings and castling rights
-  u64 eval_key;              // 16  key for which the evaluation outputs below are valid
-  u64 attacks[2];            // 24  squares attacked by White / Black
-  u64 pawn_attacks[2];       // 40  squares attacked by White / Black pawns
-  u64 passers;               // 56  passed pawns
-  u64 slider_blockers[2];    // 64  lone blockers between a slider of that colour and the enemy king
-  u8 reserved80[16];         // 80  always zero
-  u64 threatened_pieces;     // 96
-  u64 capture_targets;       // 104 squares the capture and evasion generators may go to
-  u8 side_to_move;           // 112
-  u8 captured;               // 113 piece taken by the move that led here (0 for en passant)
-  u8 castling;               // 114
-  u8 fifty_counter;          // 115
-  u8 ep_square;              // 116 0 = none
-  u8 pick_flags;             // 117
-  u8 moved_piece;            // 118
-  u8 pick_stage;             // 119
-  u8 reserved120[2];         // 120
-  i16 eval;                  // 122 static evaluation, side to move's view
-  u16 last_move;             // 124
-  u16 reserved126;           // 126 (the single-process revision keeps hash_move here)
-  u16 killers[2];            // 128
-  u16 counter_moves[2];      // 132
-  u32 best_move;             // 136
-  i32 material_index;        // 140
-  i32 pst_score;             // 144 PackedScore sum of PIECE_SQUARE over all units
-  i32 gain_threshold;        // 148
-  ListPosition bad_captures_end;  // 152
-  ListPosition list_cursor;       // 160 (156 in 32-bit builds)
+  u64 key;                 // 0   position key: low 32 bits hash lock, high 32 bits bucket
+  u64 pawn_key;            // 8   pawns, kings and castling rights
+  u64 eval_key;            // 16  key for which the evaluation outputs below are valid
+  u64 attacks[2];          // 24  squares attacked by White / Black
+  u64 pawn_attacks[2];     // 40  squares attacked by White / Black pawns
+  u64 passers;             // 56  passed pawns
+  u64 slider_blockers[2];  // 64  lone blockers between a slider of that colour and the enemy king
+  u8 reserved80[16];       // 80  always zero
+  u64 threatened_pieces;   // 96
+  u64 capture_targets;     // 104 squares the capture and evasion generators may go to
+  u8 side_to_move;         // 112
+  u8 captured;             // 113 piece taken by the move that led here (0 for en passant)
+  u8 castling;             // 114
+  u8 fifty_counter;        // 115
+  u8 ep_square;            // 116 0 = none
+  u8 pick_flags;           // 117
+  u8 moved_piece;          // 118
+  u8 pick_stage;           // 119
+  u8 reserved120[2];       // 120
+  i16 eval;                // 122 static evaluation, side to move's view
+  u16 last_move;           // 124
+  u16 reserved126;         // 126 (the single-process revision keeps hash_move here)
+  u16 killers[2];          // 128
+  u16 counter_moves[2];    // 132
+  u32 best_move;           // 136
+  i32 material_index;      // 140
+  i32 pst_score;           // 144 PackedScore sum of PIECE_SQUARE over all units
+  i32 gain_threshold;      // 148
+  ListPosition bad_captures_end;            // 152
+  ListPosition list_cursor;                 // 160 (156 in 32-bit builds)
   MoveListEntry move_list[MOVE_LIST_SIZE];  // 168 (160 in 32-bit builds)
 };
 

@@ -1,0 +1,253 @@
+// The command loop: one line of standard input at a time, matched against the command words in a
+// fixed order (some must be the whole line, others only its beginning), the first match carried
+// out, anything else ignored without a reply.
+#include "control/uci.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/build_config.h"
+#include "control/epd.h"
+#include "control/hash_memory.h"
+#include "control/new_game.h"
+#include "control/options.h"
+#include "control/output.h"
+#include "control/position_command.h"
+#include "control/process_group.h"
+#include "control/process_state.h"
+#include "control/search_control.h"
+#include "platform/console.h"
+#include "platform/parse.h"
+#include "search/driver.h"
+#include "search/hash.h"
+#include "search/root.h"
+#include "search/shared_block.h"
+#include "search/split_point.h"
+
+char command_line[COMMAND_LINE_SIZE];
+i32 hash_realloc = 1;
+std::jmp_buf restart_point;
+
+i32 option_ponder = 0;
+i32 multipv = 1;
+i32 requested_process_count = 0;
+i32 option_pv_hash = 1;
+i32 option_aspiration = 1;
+i32 option_large_pages = 1;
+
+namespace {
+
+bool line_is(const char* line, const char* word) { return std::strcmp(line, word) == 0; }
+bool line_starts(const char* line, const char* prefix) {
+  return std::strncmp(line, prefix, std::strlen(prefix)) == 0;
+}
+
+int clamp(int v, int low, int high) { return v < low ? low : v > high ? high : v; }
+
+// Reads of a "setoption" value: the value stands at a fixed distance from the start of the
+// option's word. A position at or past the end of the line means no value (spin 0, check
+// false), so nothing beyond the current line is ever read.
+struct OptionLine {
+  char* text;
+  std::size_t length;  // before the words were cut
+
+  int spin_at(const char* word, int offset) const {
+    std::size_t pos = std::size_t(word - text) + std::size_t(offset);
+    return pos < length ? parse_int32(text + pos) : 0;
+  }
+  int check_at(const char* word, int offset) const {
+    std::size_t pos = std::size_t(word - text) + std::size_t(offset);
+    return pos < length && text[pos] == 't' ? 1 : 0;
+  }
+};
+
+// Word scan with the semantics of strtok on blanks: runs of blanks separate, and the blank after
+// each word is overwritten by the end of the string as the scan reaches it.
+char* next_word(char** cursor) {
+  char* p = *cursor;
+  while (*p == ' ') ++p;
+  if (*p == 0) {
+    *cursor = p;
+    return nullptr;
+  }
+  char* word = p;
+  while (*p != 0 && *p != ' ') ++p;
+  if (*p == ' ') *p++ = 0;
+  *cursor = p;
+  return word;
+}
+
+enum OptionId {
+  OPT_HASH,
+  OPT_THREADS,
+  OPT_MULTIPV,
+  OPT_PONDER,
+  OPT_CLEAR,
+  OPT_PV,
+  OPT_LARGE,
+  OPT_ASPIRATION,
+  OPT_COUNT
+};
+
+struct OptionWord {
+  const char* prefix;
+  int value_offset;  // where the value stands behind "<name> value " with single blanks
+};
+
+constexpr OptionWord OPTION_WORDS[OPT_COUNT] = {
+    {"Hash", 11}, {"Threads", 14}, {"MultiPV", 14}, {"Ponder", 13},
+    {"Clear", 0}, {"PV", 14},      {"Large", 25},   {"Aspiration", 24},
+};
+
+int select_option(const char* word) {
+  for (int i = 0; i < OPT_COUNT; ++i)
+    if (line_starts(word, OPTION_WORDS[i].prefix)) return i;
+  return -1;
+}
+
+int largest_power_of_two_at_most(int v) {
+  int p = 1;
+  while (p <= v / 2) p *= 2;
+  return p;
+}
+
+// "ponderhit": the pondering search goes on under the time limits its "go" already computed,
+// and ends at its next poll when there is only one root move or the time is already used up.
+int ponderhit_stop() {
+  int stop = stop_requested;
+  if (root_has_single_move()) stop = 1;
+  no_time_limit = 0;
+  if (!iteration_flags.score_dropped && !iteration_flags.first_failed_low &&
+      time_is_up(&iteration_flags_snapshot, iteration_elapsed, 0))
+    stop = 1;
+  return stop;
+}
+
+void quit_engine() {
+  terminate_child_processes();
+  std::exit(0);
+}
+
+}  // namespace
+
+void print_uci_reply() {
+  std::printf("id name %s\n", kBanner);
+  std::printf("id author Harrowmondel\n");
+  std::printf("option name Hash type spin min 1 max %d default 16\n", MAX_HASH_MB);
+  std::printf("option name Ponder type check default false\n");
+  std::printf("option name MultiPV type spin min 1 max 64 default 1\n");
+  std::printf("option name Clear Hash type button\n");
+  std::printf("option name Threads type spin min 1 max %d default %d\n",
+              processor_count_for_threads(), process_count);
+  std::printf("option name PV Hash type check default true\n");
+  std::printf("option name Aspiration window type check default true\n");
+  if (kLargePages) std::printf("option name Large memory pages type check default true\n");
+  std::printf("uciok\n");
+  std::fflush(stdout);
+}
+
+OptionEffect apply_setoption(char* line) {
+  const OptionLine values{line, std::strlen(line)};
+  char* cursor = line;
+  next_word(&cursor);  // "setoption"
+  while (char* word = next_word(&cursor)) {
+    const int option = select_option(word);
+    if (option < 0) continue;
+    const int offset = OPTION_WORDS[option].value_offset;
+    switch (option) {
+      case OPT_HASH: {
+        if (search_running) break;
+        const int mb =
+            largest_power_of_two_at_most(clamp(values.spin_at(word, offset), 1, MAX_HASH_MB));
+        const u64 entries = fit_hash_entries_to_memory(u64(mb) * 65536);
+        if (entries != u64(mb) * 65536)
+          std::printf("info string Hash %d MB is more than this machine has; using %d MB\n", mb,
+                      int(entries / 65536));
+        if (entries == hash_entries) break;
+        hash_entries = entries;
+        hash_mask = entries - HASH_BUCKET_SIZE;
+        hash_realloc = 1;
+        return OptionEffect::RESTART;
+      }
+      case OPT_THREADS: {
+        if (search_running) break;
+        // Compared before clamping: a value of 0 restarts even with one process running.
+        const int value = values.spin_at(word, offset);
+        if (value == process_count) break;
+        requested_process_count = clamp(value, 1, MAX_PROCESSES);
+        hash_realloc = 0;
+        return OptionEffect::RESTART;
+      }
+      case OPT_MULTIPV:
+        multipv = clamp(values.spin_at(word, offset), 1, 64);
+        stop_requested = 1;
+        break;
+      case OPT_PONDER:
+        option_ponder = values.check_at(word, offset);
+        break;
+      case OPT_CLEAR:
+        if (!search_running) new_game(1);
+        break;
+      case OPT_PV:
+        option_pv_hash = values.check_at(word, offset);
+        break;
+      case OPT_LARGE: {
+        if (search_running) break;
+        const int value = values.check_at(word, offset);
+        if (value == option_large_pages) break;
+        option_large_pages = value;
+        hash_realloc = 1;
+        return OptionEffect::RESTART;
+      }
+      case OPT_ASPIRATION:
+        option_aspiration = values.check_at(word, offset);
+        break;
+    }
+    break;  // the first option word decides
+  }
+  return OptionEffect::NONE;
+}
+
+void execute_command_line() {
+  char* line = command_line;
+  if (line_is(line, "uci")) {
+    print_uci_reply();
+    if (!search_running) new_game(1);
+  } else if (line_is(line, "ucinewgame")) {
+    if (!search_running) {
+      stop_requested = 0;
+      new_game(1);
+    }
+  } else if (line_is(line, "isready")) {
+    std::printf("readyok\n");
+    std::fflush(stdout);
+  } else if (line_starts(line, "position")) {
+    if (!search_running) uci_position();
+  } else if (line_starts(line, "go")) {
+    if (!search_running) uci_go();
+  } else if (line_starts(line, "setoption")) {
+    if (apply_setoption(line) == OptionEffect::RESTART) std::longjmp(restart_point, 1);
+  } else if (line_is(line, "stop")) {
+    stop_requested = 1;
+    if (!search_running) print_bestmove();
+  } else if (line_is(line, "ponderhit")) {
+    stop_requested = ponderhit_stop();
+    if (!search_running) print_bestmove();
+  } else if (line_is(line, "quit")) {
+    quit_engine();
+  } else if (line_starts(line, "epd")) {
+    // The depth starts at the fifth character; a line that ends before it has none.
+    if (!search_running) run_epd_benchmark(std::strlen(line) > 4 ? parse_int32(line + 4) : 0);
+  }
+}
+
+void uci_loop_step(int from_poll) {
+  if (is_child_process()) {
+    poll_messages_and_work(from_poll);
+    return;
+  }
+  if (!read_input_line(command_line, COMMAND_LINE_SIZE)) std::exit(0);
+  if (char* feed = std::strchr(command_line, '\n')) *feed = 0;
+  execute_command_line();
+}

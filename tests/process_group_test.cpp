@@ -1,0 +1,190 @@
+// The process group seen from outside: how many children run after each Threads value, that
+// none outlives the main process however it ends, that a dead child or a failed start does not
+// stop the engine, and that several processes find the same mates as one.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/engine_process.h"
+#include "tests/smp_process.h"
+
+using smp_test::engine_children;
+using smp_test::SharedBlockView;
+using smp_test::wait_for_child_count;
+
+namespace {
+
+constexpr int kReplyMs = 20000;
+
+bool ready(EngineProcess& engine) {
+  engine.send("isready");
+  return engine.read_until("readyok", kReplyMs).found;
+}
+
+void set_threads(EngineProcess& engine, int count) {
+  engine.send("setoption name Threads value " + std::to_string(count));
+}
+
+// The score words ("mate 3", "cp 20") of the last "info depth" line before "bestmove".
+std::string final_score(const EngineProcess::Lines& lines) {
+  static const std::regex score(" score ((mate|cp) -?[0-9]+)");
+  std::string last;
+  for (const std::string& line : lines.lines) {
+    std::smatch m;
+    if (line.rfind("info depth", 0) == 0 && std::regex_search(line, m, score)) last = m[1];
+  }
+  return last;
+}
+
+TEST(ProcessGroup, ThreadsValueGivesThatManyProcesses) {
+  EngineProcess engine(MORV_BINARY);
+  ASSERT_TRUE(engine.started());
+  ASSERT_TRUE(ready(engine));
+  SharedBlockView view(engine.pid());
+  ASSERT_NE(view.block(), nullptr);
+
+  struct Case {
+    int threads;
+    int children;
+  };
+  for (const Case& c : {Case{4, 3}, Case{2, 1}, Case{1, 0}, Case{3, 2}}) {
+    SCOPED_TRACE("Threads " + std::to_string(c.threads));
+    set_threads(engine, c.threads);
+    ASSERT_TRUE(ready(engine));
+    EXPECT_EQ(wait_for_child_count(engine.pid(), c.children, 5000), c.children);
+    EXPECT_EQ(view.block()->process_count, c.threads);
+    // The controller's pipes stay with the main process.
+    for (int child : engine_children(engine.pid()))
+      for (int fd = 0; fd < 3; ++fd)
+        EXPECT_EQ(smp_test::descriptor_target(child, fd), "/dev/null") << "fd " << fd;
+  }
+}
+
+TEST(ProcessGroup, NoChildOutlivesTheMainProcess) {
+  enum class End { QUIT, END_OF_INPUT, KILLED };
+  for (End end : {End::QUIT, End::END_OF_INPUT, End::KILLED}) {
+    SCOPED_TRACE(int(end));
+    EngineProcess engine(MORV_BINARY);
+    ASSERT_TRUE(engine.started());
+    set_threads(engine, 4);
+    ASSERT_TRUE(ready(engine));
+    const int main_pid = engine.pid();
+    ASSERT_EQ(wait_for_child_count(main_pid, 3, 5000), 3);
+    if (end == End::QUIT) engine.send("quit");
+    if (end == End::END_OF_INPUT) engine.close_input();
+    if (end == End::KILLED) kill(main_pid, SIGKILL);
+    const int status = engine.wait_exit(5000);
+    EXPECT_EQ(status, end == End::KILLED ? -SIGKILL : 0);
+    EXPECT_EQ(wait_for_child_count(main_pid, 0, 1000), 0);
+  }
+}
+
+TEST(ProcessGroup, ChildKilledDuringSearchDoesNotHangTheRestart) {
+  EngineProcess engine(MORV_BINARY);
+  ASSERT_TRUE(engine.started());
+  set_threads(engine, 4);
+  ASSERT_TRUE(ready(engine));
+  ASSERT_EQ(wait_for_child_count(engine.pid(), 3, 5000), 3);
+  engine.send("position startpos");
+  engine.send("go infinite");
+  usleep(500 * 1000);
+  // The first child is the one most likely to be inside a split-point move.
+  for (int child : engine_children(engine.pid())) {
+    const std::vector<std::string> words = smp_test::command_words(child);
+    if (words.size() >= 4 && words[3] == "1") kill(child, SIGKILL);
+  }
+  usleep(200 * 1000);
+  engine.send("stop");
+  EXPECT_TRUE(engine.read_until("bestmove", kReplyMs).found);
+  set_threads(engine, 2);
+  ASSERT_TRUE(ready(engine));
+  EXPECT_EQ(wait_for_child_count(engine.pid(), 1, 5000), 1);
+  engine.send("go depth 6");
+  EXPECT_TRUE(engine.read_until("bestmove", kReplyMs).found);
+}
+
+TEST(ProcessGroup, FailedChildStartIsReportedAndTheEngineGoesOn) {
+  // One process allowed for the user the engine runs as: every child start fails. Root is
+  // exempt from the limit, so as root the engine runs as "nobody".
+  std::vector<std::string> args = {"--nproc=1"};
+  if (geteuid() == 0)
+    args.insert(args.end(),
+                {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+  args.push_back(MORV_BINARY);
+  if (access("/usr/bin/prlimit", X_OK) != 0 || access("/usr/bin/setpriv", X_OK) != 0)
+    GTEST_SKIP() << "prlimit and setpriv are needed to make the child start fail";
+  EngineProcess engine("/usr/bin/prlimit", args);
+  ASSERT_TRUE(engine.started());
+  set_threads(engine, 3);
+  engine.send("isready");
+  const EngineProcess::Lines lines = engine.read_until("readyok", kReplyMs);
+  ASSERT_TRUE(lines.found);
+  int errors_after_banner = 0;
+  bool banner = false;
+  static const std::regex error_line("Error [0-9]+");
+  for (const std::string& line : lines.lines) {
+    if (line.rfind("Morv", 0) == 0) banner = true;
+    if (banner && std::regex_match(line, error_line)) ++errors_after_banner;
+  }
+  EXPECT_TRUE(banner);
+  EXPECT_EQ(errors_after_banner, 2);  // children 1 and 2 of the restart
+  EXPECT_EQ(engine_children(engine.pid()).size(), 0u);
+  engine.send("position startpos");
+  engine.send("go depth 6");
+  EXPECT_TRUE(engine.read_until("bestmove", kReplyMs).found);
+}
+
+TEST(ProcessGroup, HandStartedChildExitsAtOnce) {
+  const std::vector<std::vector<std::string>> starts = {
+      {"child", "1", "99"}, {"child", "0", "1"}, {"child"}, {"child", "99999", "16"}};
+  for (const std::vector<std::string>& args : starts) {
+    SCOPED_TRACE(args.size() > 1 ? args[1] + " " + args[2] : "bare");
+    EngineProcess engine(MORV_BINARY, args);
+    ASSERT_TRUE(engine.started());
+    EXPECT_FALSE(engine.read_line(1000).has_value());  // prints nothing
+    EXPECT_EQ(engine.wait_exit(1000), 1);
+  }
+}
+
+// Mates as a second opinion gave them; depth in plies.
+struct MateCase {
+  const char* fen;
+  int depth;
+  const char* score;
+};
+const MateCase kMates[] = {
+    {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", 8, "mate 1"},
+    {"r1b1kb1r/pppp1ppp/5q2/4n3/3KP3/2N3PN/PPP4P/R1BQ1B1R b kq - 0 1", 10, "mate 3"},
+    {"2r3k1/p4p2/3Rp2p/1p2P1pK/8/1P4P1/P3Q2P/1q6 b - - 0 1", 10, "mate 3"},
+    {"5rk1/1b3ppp/8/2RN4/8/8/2Q2PPP/6K1 w - - 0 1", 10, "mate 3"},
+    {"8/8/8/8/8/2k5/8/K6Q w - - 0 1", 14, "mate 6"},
+};
+
+TEST(ProcessGroup, FourProcessesFindTheMatesOfOne) {
+  for (int threads : {1, 4}) {
+    SCOPED_TRACE("Threads " + std::to_string(threads));
+    EngineProcess engine(MORV_BINARY);
+    ASSERT_TRUE(engine.started());
+    set_threads(engine, threads);
+    ASSERT_TRUE(ready(engine));
+    SharedBlockView view(engine.pid());
+    ASSERT_NE(view.block(), nullptr);
+    for (const MateCase& c : kMates) {
+      SCOPED_TRACE(c.fen);
+      engine.send("ucinewgame");
+      engine.send(std::string("position fen ") + c.fen);
+      engine.send("go depth " + std::to_string(c.depth));
+      const EngineProcess::Lines lines = engine.read_until("bestmove", 60000);
+      ASSERT_TRUE(lines.found);
+      EXPECT_EQ(final_score(lines), c.score);
+      // After the search nothing of the group's bookkeeping is left set.
+      EXPECT_EQ(smp_test::wait_for_clear_block(view, 1000), "");
+    }
+  }
+}
+
+}  // namespace
