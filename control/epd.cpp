@@ -43,6 +43,25 @@ void end_search() {
   current_state = &state_stack[0];
 }
 
+// The searches of one position, with the saved point a poll would jump back to in this frame
+// alone. False when the depth guard ended them (no line is printed then).
+[[gnu::noinline]] bool search_position(int side, int depth) {
+  SplitPoint* root_copy = &process_slot(0).split_points[0];
+  // The root, to come back to should a poll end the search by a jump.
+  save_position_snapshot(&root_copy->snapshot);
+  start_time = tick_ms();
+  volatile bool reached = true;  // read after a jump back
+  if (setjmp(search_abort_point) == 0) {
+    reached = side == WHITE ? search_to_depth<WHITE>(depth) : search_to_depth<BLACK>(depth);
+  } else {
+    current_state = &state_stack[0];
+    load_position_snapshot(&root_copy->snapshot, 0);
+    release_split_points_from(0);
+  }
+  end_search();
+  return reached;
+}
+
 }  // namespace
 
 void run_epd_benchmark(int depth) {
@@ -54,13 +73,11 @@ void run_epd_benchmark(int depth) {
   no_time_limit = 1;
   info_output = 0;
   input_polling = 0;
-  // Changed between the saved point and a jump back to it, and read after it.
-  volatile u64 total_time = 1;
-  volatile u64 total_nodes_sum = 0;
-  volatile double log_sum = 0;
-  volatile int k = 0;
+  u64 total_time = 1;
+  u64 total_nodes_sum = 0;
+  double log_sum = 0;
+  int k = 0;
   bool any_line = false;
-  SplitPoint* root_copy = &process_slot(0).split_points[0];
 
   while (k < EPD_MAX_POSITIONS && std::fgets(command_line, COMMAND_LINE_SIZE, file) != nullptr) {
     any_line = true;
@@ -81,32 +98,15 @@ void run_epd_benchmark(int depth) {
     stop_requested = 0;
     nodes_synced = nodes_at_poll = nodes = 0;
     atomic_store(&shared_block->total_nodes, u64(0));
-    k = k + 1;
-    // The root, to come back to should a poll end the search by a jump.
-    save_position_snapshot(&root_copy->snapshot);
-    start_time = tick_ms();
+    ++k;
+    if (!search_position(side, depth)) continue;
 
-    if (setjmp(search_abort_point) == 0) {
-      const bool reached =
-          side == WHITE ? search_to_depth<WHITE>(depth) : search_to_depth<BLACK>(depth);
-      if (!reached) {
-        // The depth guard ended it (a depth of 64 or more): no line for this position.
-        end_search();
-        continue;
-      }
-    } else {
-      current_state = &state_stack[0];
-      load_position_snapshot(&root_copy->snapshot, 0);
-      release_split_points_from(0);
-    }
-
-    end_search();
     const u64 t = tick_ms() - start_time;
-    total_time = total_time + t;
-    total_nodes_sum = total_nodes_sum + atomic_load(&shared_block->total_nodes);
-    log_sum = log_sum + std::log(double(t));  // ln 0 is minus infinity: the mean shows 0 from here
-    std::printf("Position %d: %" PRIu64 " [%.0f, %" PRIu64 "]\n", int(k), t,
-                std::exp(log_sum / int(k)), u64(total_nodes_sum) * 1000 / u64(total_time));
+    total_time += t;
+    total_nodes_sum += atomic_load(&shared_block->total_nodes);
+    log_sum += std::log(double(t));  // ln 0 is minus infinity: the mean shows 0 from here on
+    std::printf("Position %d: %" PRIu64 " [%.0f, %" PRIu64 "]\n", k, t, std::exp(log_sum / k),
+                total_nodes_sum * 1000 / total_time);
   }
   if (!any_line) std::printf("Empty file\n");
   std::fclose(file);

@@ -117,6 +117,7 @@ void parse_go_line(char* line) {
       ponder = true;
     } else if (!std::strcmp(word, "searchmoves")) {
       std::memset(searchmoves, 0, sizeof(searchmoves));
+      searchmoves_count = 0;  // a second list replaces the first
       searchmoves_active = 1;
       word = next_word(&cursor);
       while (word != nullptr && is_move_word(word)) {

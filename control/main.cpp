@@ -17,12 +17,13 @@
 #include "platform/process.h"
 
 int main(int argc, char** argv) {
-  // A closed standard descriptor must not be taken by a shared mapping.
-  guard_standard_descriptors();
-
-  // 1. Processor features: a bit-extract build stops here on a processor without them.
+  // 1. Processor features: a bit-extract build stops here, before any of its instructions can
+  // run, on a processor without them.
   require_build_cpu_features();
   detect_cpu_features();
+
+  // A closed standard descriptor must not be taken by a shared mapping.
+  guard_standard_descriptors();
 
   // 2. Role. The child's whole life is in the process-group code.
   if (argc >= 2 && std::strncmp(argv[1], "child", 5) == 0) run_child_process(argc, argv);

@@ -5,7 +5,6 @@
 #include "control/process_state.h"
 #include "control/uci.h"
 #include "platform/console.h"
-#include "search/root.h"
 
 i32 search_running = 0;
 i32 stop_requested = 0;
@@ -53,16 +52,6 @@ int time_is_up(const IterationFlags* flags, i64 elapsed, int hard_only) {
   if (flags->singular_level < 1) return 0;
   if (100 * elapsed > 30 * soft_limit) return 1;
   return flags->singular_level >= 2 && 100 * elapsed > 20 * soft_limit;
-}
-
-bool ponderhit_stops_search() {
-  bool stop = stop_requested != 0 || root_has_single_move();
-  no_time_limit = 0;
-  // A score drop or a failing first move asks for more time: the snapshot is not judged then.
-  if (!iteration_flags.score_dropped && !iteration_flags.first_failed_low &&
-      time_is_up(&iteration_flags_snapshot, iteration_elapsed, 0))
-    stop = true;
-  return stop;
 }
 
 int input_available() {

@@ -60,11 +60,6 @@ int input_available();
 // Sets stop_requested and jumps to the driver's abort point.
 [[noreturn]] void abort_search();
 
-// The "ponderhit" rule: the pondering search now runs on the limits its "go" computed
-// (no_time_limit := 0); returns whether it must stop at its next poll: a stop was already asked
-// for, the root has at most one legal move, or the time of the last iteration end is already up.
-bool ponderhit_stops_search();
-
 // The new-game reset of these values: no_time_limit and info_output 1, max_depth 128, limits,
 // searchmoves_active, search_running and stop_requested 0.
 void reset_search_control();

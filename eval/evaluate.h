@@ -5,8 +5,7 @@
 #pragma once
 
 #include "board/types.h"
-
-extern bool cpu_has_popcnt;  // platform/cpu.h
+#include "platform/cpu.h"
 
 // King-attack weight multiplier by attacker count: the count squared, at most 64.
 inline constexpr i32 KING_ATTACK_SCALE[16] = {0,  1,  4,  9,  16, 25, 36, 49,

@@ -36,7 +36,6 @@ void scale_endgame(EvalContext& context) {
   const u64 weak_king_bit = V::weak(WHITE_KING);
   const u64 weak_units = board.piece_bitboards[Weak];
   const int weak_king = context.king_square[Weak];
-  const u64 weak_king_area = square_bit(weak_king);
 
   // 1. Rook pawns, with at most one bishop and no other piece.
   if (context.material_entry->flags & MinorOnlyFlag) {
@@ -52,9 +51,9 @@ void scale_endgame(EvalContext& context) {
       const u64 h_corner = V::square(6, V::SEVENTH_RANK) | V::square(7, V::SEVENTH_RANK) |
                            V::square(6, V::EIGHTH_RANK) | V::square(7, V::EIGHTH_RANK);
 
-      // 1.1 The defending king holds the corner the bishop cannot cover.
-      if ((!h_pawn && !a_corner_bishops && (a_corner & weak_king_area)) ||
-          (!a_pawn && !h_corner_bishops && (h_corner & weak_king_area))) {
+      // Wrong corner: the defending king holds the corner the bishop cannot cover.
+      if ((!h_pawn && !a_corner_bishops && (a_corner & weak_king_bit)) ||
+          (!a_pawn && !h_corner_bishops && (h_corner & weak_king_bit))) {
         if (Strong == WHITE)
           st->eval = i16(st->eval >> 1);
         else
@@ -70,7 +69,8 @@ void scale_endgame(EvalContext& context) {
         if (!keeps_chances) context.scale = 0;
       }
 
-      // 1.2 A rook pawn on the sixth rank blocked by a pawn, the defending king near the corner.
+      // Blocked rook pawn: a rook pawn on the sixth rank blocked by a pawn, the defending king near
+      // the corner.
       u64 sixth = pawns & V::rank_mask(V::SIXTH_RANK);
       bool blocked = false;
       while (sixth)
@@ -78,12 +78,12 @@ void scale_endgame(EvalContext& context) {
       if (blocked) {
         const u64 a_side = a_corner | V::square(2, V::SEVENTH_RANK) | V::square(2, V::EIGHTH_RANK);
         const u64 h_side = h_corner | V::square(5, V::SEVENTH_RANK) | V::square(5, V::EIGHTH_RANK);
-        if (!h_pawn && (a_side & weak_king_area)) lower_scale(context, 1);
-        if (!a_pawn && (h_side & weak_king_area)) lower_scale(context, 1);
+        if (!h_pawn && (a_side & weak_king_bit)) lower_scale(context, 1);
+        if (!a_pawn && (h_side & weak_king_bit)) lower_scale(context, 1);
       }
     }
 
-    // 1.3 King and pawn: the bitbase decides.
+    // King and pawn: the bitbase decides.
     if (!bishops && pawns && !more_than_one(pawns)) {
       const int r = scale_kpk<Strong>();
       lower_scale(context, r);
@@ -132,7 +132,7 @@ void scale_endgame(EvalContext& context) {
   if (weak_units == (weak_king_bit | weak_pawns) && V::weak_to_move()) {
     const u64 covered = st->attacks[Strong];
     const u64 pushes = Strong == WHITE ? weak_pawns >> 8 : weak_pawns << 8;
-    if (!(covered & weak_king_area) && (KING_ATTACKS[weak_king] & ~covered) == 0 &&
+    if (!(covered & weak_king_bit) && (KING_ATTACKS[weak_king] & ~covered) == 0 &&
         !(st->pawn_attacks[Weak] & board.piece_bitboards[Strong]) &&
         (pushes & ~context.occupancy) == 0)
       context.scale = 0;

@@ -108,8 +108,15 @@ int spawn_own_program(const char* command_line, const int* fds, int fd_count, in
   posix_spawnattr_setsigdefault(&attributes, &signals);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
+  // A child inherits the processors its parent may use; a pinned main process must not hand its
+  // own single processor down, so it spawns with the set allowed at start-up.
+  cpu_set_t own_set;
+  const bool restore =
+      processor_count_listed > 0 && sched_getaffinity(0, sizeof own_set, &own_set) == 0 &&
+      !CPU_EQUAL(&own_set, &start_set) && sched_setaffinity(0, sizeof start_set, &start_set) == 0;
   pid_t pid = 0;
   int result = posix_spawn(&pid, "/proc/self/exe", &actions, &attributes, argv, environ);
+  if (restore) sched_setaffinity(0, sizeof own_set, &own_set);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   if (result != 0 || pid <= 0) {

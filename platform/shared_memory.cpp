@@ -93,11 +93,16 @@ bool open_shared_mapping(const char* name, std::size_t size, SharedMapping* out)
   struct stat info;
   if (fstat(found, &info) != 0 || info.st_size < 0 || std::size_t(info.st_size) < size)
     return false;
-  // An inherited descriptor must not leak further into programs this process might start.
+  // An inherited descriptor must not leak further into programs this process might start. The
+  // mapping gets a descriptor of its own, so that releasing it never closes one held elsewhere.
   fcntl(found, F_SETFD, FD_CLOEXEC);
+  const int own = fcntl(found, F_DUPFD_CLOEXEC, 3);
+  if (own < 0) return false;
   // The creator may have rounded the object up to whole huge pages: map all of it, so that the
   // view can be unmapped again in one piece.
-  return map_descriptor(found, std::size_t(info.st_size), out);
+  if (map_descriptor(own, std::size_t(info.st_size), out)) return true;
+  close(own);
+  return false;
 }
 
 void release_shared_mapping(SharedMapping* m) {

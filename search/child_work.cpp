@@ -195,7 +195,9 @@ bool work_on_split_point() {
   const int reduced = entry.reduced_depth;
   const int full = entry.full_depth;
   const int extension = entry.extension & 15;
-  load_position_snapshot(&sp->snapshot, 0);  // the split node is this process's ply 0
+  // The node goes to the same ply here as in the owner, so that mate scores, the ply limit and
+  // every score this process stores in the shared hash tables mean what they mean there.
+  load_position_snapshot(&sp->snapshot, int(sp - main_slot.split_points));
   sp->child_mask |= u32(1) << process_index;
   atomic_exchange(&own.busy, 1);
   holding_move = true;

@@ -19,7 +19,7 @@ void score_quiet_moves(MoveListEntry* list) {
   for (; *list; ++list) {
     const Move m = entry_move(*list);
     const int to = move_to(m);
-    if (board.squares[to] != 0 || (m & 0xe000)) continue;
+    if (board.squares[to] != 0 || (m & 0xf000)) continue;
     u32 key;
     if (m == st->killers[0])
       key = 0xff;

@@ -70,14 +70,13 @@ inline void update_counter_move(int piece, int square, Move m) {
   }
 }
 
-// The record's counter moves for its last_move (both slots 0 after a null move or in a root
-// without a last move).
+// The record's counter moves: the entry of the unit now standing on last_move's to-square.
+// After a null move (last_move 0) that is the entry of whatever stands on a1.
 inline void load_counter_moves(StateRecord* st) {
-  const u32 last = st->last_move;
-  const int to = move_to(last);
+  const int to = move_to(st->last_move);
   const u16* slot = counter_move_table[board.squares[to] & 15][to];
-  st->counter_moves[0] = last ? slot[0] : 0;
-  st->counter_moves[1] = last ? slot[1] : 0;
+  st->counter_moves[0] = slot[0];
+  st->counter_moves[1] = slot[1];
 }
 
 inline void update_killers(StateRecord* st, Move m) {

@@ -95,9 +95,12 @@ TEST_P(EpdCommand, LinesTheSetUpRefusesAreSkipped) {
 
 TEST_P(EpdCommand, DepthGuardPrintsNothingAndLeavesTheEngineReady) {
   // A stalemate searches instantly at every depth, so "epd 64" runs into the guard at once.
-  Engine engine("7k/5Q2/6K1/8/8/8/8/8 b - -\n", GetParam());
-  EXPECT_EQ(engine.reply_to("epd 64"), std::vector<std::string>{});
-  EXPECT_TRUE(engine.plays());
+  // The largest depth must not overflow into a small one.
+  for (const char* command : {"epd 64", "epd 2147483647"}) {
+    Engine engine("7k/5Q2/6K1/8/8/8/8/8 b - -\n", GetParam());
+    EXPECT_EQ(engine.reply_to(command), std::vector<std::string>{}) << command;
+    EXPECT_TRUE(engine.plays()) << command;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, EpdCommand, testing::Values(1, 4),

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "board/make_move.h"
+#include "board/movegen.h"
 #include "board/position.h"
 #include "board/tables.h"
 #include "eval/evaluate.h"
@@ -17,6 +18,7 @@
 #include "eval/pieces.h"
 #include "eval/weights.h"
 #include "platform/cpu.h"
+#include "search/move_tests.h"
 #include "search/ordering_tables.h"
 
 namespace {
@@ -181,14 +183,90 @@ std::string random_fen(std::mt19937& rng) {
   }
 }
 
-// The documented cases where a position and its mirror may score differently: the storm's
-// choice between two lever pawns on one rank, and the endgame rules' picks among several pawns
-// or pieces of one kind.
-bool mirror_may_differ() {
+// FEN text of the current position.
+std::string board_fen() {
+  static const char LETTERS[] = "  PpNnBbBbRrQqKk";
+  std::string fen;
+  for (int r = 7; r >= 0; --r) {
+    int empty = 0;
+    for (int f = 0; f < 8; ++f) {
+      const int code = board.squares[r * 8 + f];
+      if (!code) {
+        ++empty;
+        continue;
+      }
+      if (empty) fen += char('0' + empty);
+      empty = 0;
+      fen += LETTERS[code];
+    }
+    if (empty) fen += char('0' + empty);
+    if (r) fen += '/';
+  }
+  const StateRecord* st = current_state;
+  fen += st->side_to_move == WHITE ? " w " : " b ";
+  std::string rights;
+  if (st->castling & CASTLE_WHITE_SHORT) rights += 'K';
+  if (st->castling & CASTLE_WHITE_LONG) rights += 'Q';
+  if (st->castling & CASTLE_BLACK_SHORT) rights += 'k';
+  if (st->castling & CASTLE_BLACK_LONG) rights += 'q';
+  fen += rights.empty() ? "-" : rights;
+  if (st->ep_square) {
+    fen += ' ';
+    fen += char('a' + file_of(st->ep_square));
+    fen += char('1' + rank_of(st->ep_square));
+  } else {
+    fen += " -";
+  }
+  return fen + " 0 1";
+}
+
+// The legal moves of the current (evaluated) position, from the engine's own generators.
+template <int Us>
+std::vector<Move> legal_moves() {
+  StateRecord* st = current_state;
+  std::vector<Move> moves;
+  MoveListEntry* end;
+  if (st->attacks[Us ^ 1] & board.piece_bitboards[piece_of(WHITE_KING, Us)]) {
+    st->capture_targets = ~u64(0);
+    end = generate_evasions<Us>(st->move_list);
+  } else {
+    st->capture_targets = board.piece_bitboards[Us ^ 1];
+    end = generate_captures<Us>(st->move_list);
+    end = generate_quiets<Us>(end);
+  }
+  for (MoveListEntry* e = st->move_list; e < end; ++e)
+    if (move_is_legal<Us>(entry_move(*e))) moves.push_back(entry_move(*e));
+  return moves;
+}
+
+// Positions along random games from the start position.
+std::vector<std::string> random_game_fens(std::mt19937& rng, int games, int plies) {
+  std::vector<std::string> fens;
+  for (int g = 0; g < games; ++g) {
+    if (!set_position_fen(START_FEN)) return fens;
+    for (int ply = 0; ply < plies; ++ply) {
+      evaluate_position<false>();
+      const std::vector<Move> moves =
+          current_state->side_to_move == WHITE ? legal_moves<WHITE>() : legal_moves<BLACK>();
+      if (moves.empty()) break;
+      fens.push_back(board_fen());
+      make_move_any(moves[std::uniform_int_distribution<std::size_t>(0, moves.size() - 1)(rng)]);
+    }
+  }
+  return fens;
+}
+
+// The storm's documented tie-break: of two lever pawns on one rank the higher square is taken
+// for either colour, so the shelter of a king need not mirror when such a pair faces one of its
+// three shelter files.
+bool storm_tie_on_shelter_files() {
   const u64* bb = board.piece_bitboards;
   for (int us = 0; us < 2; ++us) {
     const u64 own = bb[piece_of(WHITE_PAWN, us)], enemy = bb[piece_of(WHITE_PAWN, us ^ 1)];
-    for (int f = 0; f < 8; ++f) {
+    const int kf = file_of(lsb(bb[piece_of(WHITE_KING, us)]));
+    const int first = kf <= 3 ? (kf > 0 ? kf - 1 : 0) : (kf < 7 ? kf + 1 : 7);
+    for (int row = 0; row < 3; ++row) {
+      const int f = kf <= 3 ? first + row : first - row;
       const u64 file_pawns = enemy & FILE_MASKS[f];
       if (!file_pawns) continue;
       const int s = us == WHITE ? lsb(file_pawns) : msb(file_pawns);
@@ -199,14 +277,19 @@ bool mirror_may_differ() {
       if (more_than_one(levers & RANK_MASKS[rank_of(q)])) return true;
     }
   }
+  return false;
+}
+
+// The endgame rules' documented picks: among several pieces or pawns of one kind they take the
+// same extreme square in both colours' versions.
+bool endgame_pick_possible() {
   const StateRecord* st = current_state;
   if (st->material_index & MATERIAL_OVERFLOW) return false;
   if (!(MATERIAL_TABLE[st->material_index].flags &
         (MATERIAL_FLAG_WHITE_ENDGAME | MATERIAL_FLAG_BLACK_ENDGAME)))
     return false;
-  for (int code = WHITE_PAWN; code < WHITE_KING; ++code) {
-    if (more_than_one(bb[code])) return true;
-  }
+  for (int code = WHITE_PAWN; code < WHITE_KING; ++code)
+    if (more_than_one(board.piece_bitboards[code])) return true;
   return false;
 }
 
@@ -242,65 +325,90 @@ TEST_F(Evaluation, StartPositionIsZeroForEitherSide) {
   EXPECT_EQ(current_state->pst_score, 0);
 }
 
-TEST_F(Evaluation, RecordOutputsMatchBruteForceAndMirror) {
-  std::mt19937 rng(20240607);
-  int compared_scores = 0;
-  for (int n = 0; n < 1000; ++n) {
-    const std::string fen = random_fen(rng);
-    setup(fen);
-    evaluate_position<false>();
-    const StateRecord a = *current_state;
-    EXPECT_EQ(a.eval_key, a.key);
-    for (int c = 0; c < 2; ++c) {
-      EXPECT_EQ(a.attacks[c], brute_attacks(c)) << fen << " colour " << c;
-      EXPECT_EQ(a.slider_blockers[c], brute_blockers(c)) << fen << " colour " << c;
-      const u64 units = board.piece_bitboards[c];
-      // Undefended units under attack are always threatened.
-      EXPECT_EQ(a.threatened_pieces & units & a.attacks[c ^ 1] & ~a.attacks[c],
-                units & a.attacks[c ^ 1] & ~a.attacks[c])
-          << fen;
-    }
-    const bool may_differ = mirror_may_differ();
-
-    const std::string flipped = flip_fen(fen);
-    setup(flipped);
-    evaluate_position<false>();
-    const StateRecord& b = *current_state;
-    for (int c = 0; c < 2; ++c) {
-      EXPECT_EQ(flip(a.attacks[c]), b.attacks[c ^ 1]) << fen;
-      EXPECT_EQ(flip(a.pawn_attacks[c]), b.pawn_attacks[c ^ 1]) << fen;
-      EXPECT_EQ(flip(a.slider_blockers[c]), b.slider_blockers[c ^ 1]) << fen;
-    }
-    EXPECT_EQ(flip(a.passers), b.passers) << fen;
-    EXPECT_EQ(flip(a.threatened_pieces), b.threatened_pieces) << fen;
-    if (!may_differ) {
-      EXPECT_EQ(a.eval, b.eval) << fen << " against " << flipped;
-      ++compared_scores;
-    }
+// Checks one position's record against the brute-force maps and its mirror; returns whether
+// the scores were compared (they are not where a documented tie-break is not mirrored).
+bool check_outputs_and_mirror(const std::string& fen) {
+  const char* reason = nullptr;
+  EXPECT_TRUE(set_position_fen(fen.c_str(), &reason)) << fen << ": " << (reason ? reason : "");
+  evaluate_position<false>();
+  const StateRecord a = *current_state;
+  EXPECT_EQ(a.eval_key, a.key);
+  for (int c = 0; c < 2; ++c) {
+    EXPECT_EQ(a.attacks[c], brute_attacks(c)) << fen << " colour " << c;
+    EXPECT_EQ(a.slider_blockers[c], brute_blockers(c)) << fen << " colour " << c;
+    // Undefended units under attack are always threatened.
+    const u64 loose = board.piece_bitboards[c] & a.attacks[c ^ 1] & ~a.attacks[c];
+    EXPECT_EQ(a.threatened_pieces & loose, loose) << fen;
   }
-  EXPECT_GT(compared_scores, 600);
+  const bool tie = storm_tie_on_shelter_files();
+  const bool endgame_pick = endgame_pick_possible();
+  const PawnEntry pa = *pawn_hash_slot(a.pawn_key);
+
+  const std::string flipped = flip_fen(fen);
+  EXPECT_TRUE(set_position_fen(flipped.c_str())) << flipped;
+  evaluate_position<false>();
+  const StateRecord& b = *current_state;
+  const PawnEntry& pb = *pawn_hash_slot(b.pawn_key);
+  EXPECT_EQ(pa.score, -pb.score) << fen;
+  const bool shelters_mirror =
+      pa.shelter[WHITE] == pb.shelter[BLACK] && pa.shelter[BLACK] == pb.shelter[WHITE];
+  EXPECT_TRUE(shelters_mirror || tie) << fen;
+  for (int c = 0; c < 2; ++c) {
+    EXPECT_EQ(pa.passer_files[c], pb.passer_files[c ^ 1]) << fen;
+    EXPECT_EQ(pa.draw_factor[c], pb.draw_factor[c ^ 1]) << fen;
+  }
+  for (int c = 0; c < 2; ++c) {
+    EXPECT_EQ(flip(a.attacks[c]), b.attacks[c ^ 1]) << fen;
+    EXPECT_EQ(flip(a.pawn_attacks[c]), b.pawn_attacks[c ^ 1]) << fen;
+    EXPECT_EQ(flip(a.slider_blockers[c]), b.slider_blockers[c ^ 1]) << fen;
+  }
+  EXPECT_EQ(flip(a.passers), b.passers) << fen;
+  EXPECT_EQ(flip(a.threatened_pieces), b.threatened_pieces) << fen;
+  if (!shelters_mirror || endgame_pick) return false;
+  EXPECT_EQ(a.eval, b.eval) << fen << " against " << flipped;
+  return true;
+}
+
+TEST_F(Evaluation, RandomPlacementsMatchBruteForceAndMirror) {
+  std::mt19937 rng(20240607);
+  int compared = 0;
+  for (int n = 0; n < 1000; ++n) compared += check_outputs_and_mirror(random_fen(rng));
+  EXPECT_GT(compared, 600);
+}
+
+TEST_F(Evaluation, RandomGamesMatchBruteForceAndMirror) {
+  std::mt19937 rng(4711);
+  const std::vector<std::string> fens = random_game_fens(rng, 12, 100);
+  ASSERT_GT(fens.size(), 600u);
+  int compared = 0;
+  for (const std::string& fen : fens) compared += check_outputs_and_mirror(fen);
+  EXPECT_GT(compared, int(fens.size()) * 3 / 4);
 }
 
 TEST_F(Evaluation, PopcountVariantsGiveIdenticalRecords) {
   if (!cpu_has_popcnt) GTEST_SKIP() << "no POPCNT on this processor";
   std::mt19937 rng(77);
-  for (int n = 0; n < 200; ++n) {
-    const std::string fen = random_fen(rng);
+  std::vector<std::string> fens = random_game_fens(rng, 4, 100);
+  for (int n = 0; n < 200; ++n) fens.push_back(random_fen(rng));
+  for (const std::string& fen : fens) {
     setup(fen);
     // Both variants start from a pawn-hash miss.
-    pawn_hash_slot(current_state->pawn_key)->key = ~current_state->pawn_key;
+    PawnEntry* slot = pawn_hash_slot(current_state->pawn_key);
+    slot->key = ~current_state->pawn_key;
     evaluate_position<false>();
     const StateRecord soft = *current_state;
-    const PawnEntry soft_entry = *pawn_hash_slot(current_state->pawn_key);
+    const PawnEntry soft_entry = *slot;
     current_state->eval_key = 0;
-    pawn_hash_slot(current_state->pawn_key)->key = ~current_state->pawn_key;
+    slot->key = ~current_state->pawn_key;
     evaluate_position<true>();
-    const StateRecord& hard = *current_state;
-    EXPECT_EQ(std::memcmp(&soft, &hard, offsetof(StateRecord, move_list)), 0) << fen;
-    const PawnEntry& hard_entry = *pawn_hash_slot(current_state->pawn_key);
-    EXPECT_EQ(soft_entry.score, hard_entry.score) << fen;
-    EXPECT_EQ(soft_entry.shelter[0], hard_entry.shelter[0]) << fen;
-    EXPECT_EQ(soft_entry.shelter[1], hard_entry.shelter[1]) << fen;
+    EXPECT_EQ(std::memcmp(&soft, current_state, offsetof(StateRecord, move_list)), 0) << fen;
+    EXPECT_EQ(soft_entry.key, slot->key) << fen;
+    EXPECT_EQ(soft_entry.score, slot->score) << fen;
+    for (int c = 0; c < 2; ++c) {
+      EXPECT_EQ(soft_entry.shelter[c], slot->shelter[c]) << fen;
+      EXPECT_EQ(soft_entry.passer_files[c], slot->passer_files[c]) << fen;
+      EXPECT_EQ(soft_entry.draw_factor[c], slot->draw_factor[c]) << fen;
+    }
   }
 }
 
@@ -352,6 +460,7 @@ TEST_F(Evaluation, SecondCallOnTheSameRecordChangesNothing) {
   EXPECT_EQ(current_state->eval, eval);
   EXPECT_EQ(gain, -(state_stack[0].eval + eval));
   unmake_move<WHITE>(make_move_code(sq("g1"), sq("f3")));
+  gain = 0;
 }
 
 TEST_F(Evaluation, NullMoveRecordIsEvaluatedAfresh) {

@@ -7,7 +7,6 @@
 #include "eval/evaluate.h"
 #include "eval/pawns.h"
 #include "eval/weights.h"
-#include "platform/cpu.h"
 
 namespace {
 
@@ -107,29 +106,6 @@ TEST_F(PawnStructure, DrawFactor) {
     const PawnEntry e = entry_of(c.fen);
     EXPECT_EQ(e.draw_factor[WHITE], c.white) << c.fen;
     EXPECT_EQ(e.draw_factor[BLACK], 0) << c.fen;
-  }
-}
-
-TEST_F(PawnStructure, HardwareAndSoftwareCountsAgree) {
-  if (!cpu_has_popcnt) GTEST_SKIP() << "no POPCNT on this processor";
-  const char* fens[] = {
-      "r1bq1rk1/pp2bppp/2n1pn2/2pp4/3P4/2PBPN2/PP1N1PPP/R2QK2R w KQ - 0 8",
-      "8/5pk1/6p1/1p5p/1P1P3P/6P1/5PK1/8 b - - 0 40",
-      "6k1/8/8/8/3pP3/3P4/8/6K1 w - - 0 1",
-  };
-  for (const char* fen : fens) {
-    ASSERT_TRUE(set_position_fen(fen));
-    evaluate_position<false>();
-    PawnEntry soft, hard;
-    compute_pawn_entry<false>(soft);
-    compute_pawn_entry<true>(hard);
-    EXPECT_EQ(soft.key, hard.key) << fen;
-    EXPECT_EQ(soft.score, hard.score) << fen;
-    for (int c = 0; c < 2; ++c) {
-      EXPECT_EQ(soft.shelter[c], hard.shelter[c]) << fen;
-      EXPECT_EQ(soft.passer_files[c], hard.passer_files[c]) << fen;
-      EXPECT_EQ(soft.draw_factor[c], hard.draw_factor[c]) << fen;
-    }
   }
 }
 

@@ -176,8 +176,12 @@ std::vector<std::string> playout_positions() {
 
 // "go perft" of the reference engine: its divide lines ("e2e4: 20") up to "Nodes searched".
 bool reference_divide(EngineProcess& engine, const std::string& fen, int depth, Divide* out) {
-  engine.send("position fen " + fen);
-  engine.send("go perft " + std::to_string(depth));
+  std::string command = "position fen ";
+  command += fen;
+  engine.send(command);
+  command = "go perft ";
+  command += char('0' + depth);
+  engine.send(command);
   const EngineProcess::Lines reply = engine.read_until("Nodes searched", 30000);
   if (!reply.found) return false;
   out->clear();
@@ -231,6 +235,35 @@ TEST_F(PerftTest, MatchesReferenceEngineOnPlayouts) {
     if (mismatches >= 5) break;  // enough to go on with
   }
   engine.send("quit");
+}
+
+// The tool's two forms: divide lines and a total for one FEN argument; one total per line of
+// standard input, with a refused line answered by an error line.
+TEST(PerftTool, OutputForms) {
+  const std::string tool = std::string(MORV_TOOLS_DIR) + "/perft";
+  {
+    EngineProcess perft(tool, {"2", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"});
+    ASSERT_TRUE(perft.started());
+    const EngineProcess::Lines out = perft.read_until("nodes ", 10000);
+    ASSERT_TRUE(out.found);
+    ASSERT_EQ(out.lines.size(), 21u);
+    EXPECT_EQ(out.lines[0], "a2a4: 20");
+    EXPECT_EQ(out.lines[19], "g1h3: 20");
+    EXPECT_EQ(out.lines[20], "nodes 400");
+  }
+  {
+    EngineProcess perft(tool, {"1"});
+    ASSERT_TRUE(perft.started());
+    perft.send("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    perft.send("not a position");
+    perft.send("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - ;D1 48");
+    perft.close_input();
+    const std::vector<std::string> lines = perft.read_for(3000);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "nodes 20");
+    EXPECT_EQ(lines[1].rfind("error: ", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[2], "nodes 48");
+  }
 }
 
 }  // namespace

@@ -201,6 +201,12 @@ TEST_F(PositionCommand, RefusedFenKeepsThePreviousPosition) {
     EXPECT_TRUE(PositionState::take() == before) << fen;
     EXPECT_EQ(std::memcmp(&record, &state_stack[0], sizeof record), 0) << fen;
   }
+  // Text as long as the line buffer allows: the parser stops at the first fault.
+  for (char c : {'1', 'p', '/', ' '}) {
+    const std::string out = run("position fen " + std::string(COMMAND_LINE_SIZE - 20, c));
+    EXPECT_EQ(out.rfind("info string ", 0), 0u) << c;
+    EXPECT_TRUE(PositionState::take() == before) << c;
+  }
   // While a search runs, "position" is not even looked at.
   search_running = 1;
   EXPECT_EQ(run("position startpos moves e2e4"), "");

@@ -1,6 +1,7 @@
 // The process group seen from outside: how many children run after each Threads value, that
 // none outlives the main process however it ends, that a dead child or a failed start does not
 // stop the engine, and that several processes find the same mates as one.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -80,6 +81,13 @@ TEST(ProcessGroup, NoChildOutlivesTheMainProcess) {
     const int status = engine.wait_exit(5000);
     EXPECT_EQ(status, end == End::KILLED ? -SIGKILL : 0);
     EXPECT_EQ(wait_for_child_count(main_pid, 0, 1000), 0);
+    // The shared memory went with the processes: nothing named after the instance remains.
+    if (DIR* shm = opendir("/dev/shm")) {
+      while (dirent* entry = readdir(shm))
+        EXPECT_EQ(std::string(entry->d_name).find(std::to_string(main_pid)), std::string::npos)
+            << entry->d_name;
+      closedir(shm);
+    }
   }
 }
 
@@ -147,6 +155,27 @@ TEST(ProcessGroup, HandStartedChildExitsAtOnce) {
     ASSERT_TRUE(engine.started());
     EXPECT_FALSE(engine.read_line(1000).has_value());  // prints nothing
     EXPECT_EQ(engine.wait_exit(1000), 1);
+  }
+}
+
+TEST(ProcessGroup, StoppedSearchesLeaveNothingSet) {
+  EngineProcess engine(MORV_BINARY);
+  ASSERT_TRUE(engine.started());
+  set_threads(engine, 4);
+  ASSERT_TRUE(ready(engine));
+  SharedBlockView view(engine.pid());
+  ASSERT_NE(view.block(), nullptr);
+  const char* positions[] = {
+      "startpos", "fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+      "fen 8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1"};
+  for (const char* position : positions) {
+    SCOPED_TRACE(position);
+    engine.send(std::string("position ") + position);
+    engine.send("go infinite");
+    usleep(400 * 1000);
+    engine.send("stop");
+    ASSERT_TRUE(engine.read_until("bestmove", kReplyMs).found);
+    EXPECT_EQ(smp_test::wait_for_clear_block(view, 1000), "");
   }
 }
 

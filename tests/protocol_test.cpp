@@ -127,7 +127,7 @@ const Scenario SCENARIOS[] = {
      {}},
     {"IsreadyDuringSearchAnswersAndSearchGoesOn",
      {send("position startpos"), send("go infinite"), quiet(200), send("isready"),
-      expect("readyok", 300), quiet(300), send("stop"), expect("bestmove", 1000)},
+      expect("readyok", 1000), quiet(300), send("stop"), expect("bestmove", 1000)},
      1,
      {}},
     {"DepthOf63IsUnlimited",

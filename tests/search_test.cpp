@@ -24,6 +24,7 @@
 namespace {
 
 constexpr u64 TEST_HASH_ENTRIES = u64(1) << 18;  // 4 MB
+constexpr int LAST_RECORD = STATE_STACK_SIZE - 1;
 constexpr SearchFlags ROOT_SCOUT_FLAGS = FLAG_PROBE_HASH | FLAG_CHECK_DRAWS | FLAG_EVALUATE;
 
 // What must be as before after every search: the board, the position fields of the current
@@ -188,7 +189,8 @@ TEST_F(SearchTest, PvSearchFindsTheExactMateScore) {
 }
 
 // Far below beta and at depth 19 or less the zero-window search tries only captures and checks
-// (its futility mode), so mates with quiet moves need depth 20 at every node that plays one: 24 here.
+// (its futility mode), so mates with quiet moves need depth 20 at every node that plays one: 24
+// here.
 TEST_F(SearchTest, ZeroWindowSearchReachesTheMateBoundExactly) {
   for (const MateCase& c : MATES) {
     SCOPED_TRACE(c.fen);
@@ -276,15 +278,24 @@ TEST_F(SearchTest, SearchesOfOrdinaryPositionsLeaveThePositionAsFound) {
   }
 }
 
-TEST_F(SearchTest, NullMovesAtTheEndOfTheStackStayInsideIt) {
-  // Two null moves in a row from ply 125 reach the last record without the draw flag; the node
-  // there must return its evaluation instead of making a move.
-  setup("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4");
-  state_stack[125] = state_stack[0];
-  current_state = &state_stack[125];
+TEST_F(SearchTest, NodesAtTheEndOfTheStackMakeNoMove) {
+  // White to move can win the queen, so searches above the evaluation want to make moves.
+  setup("4k3/8/8/3q4/8/8/8/3RK3 w - - 0 1");
+  evaluate_position();
+  const int eval = current_state->eval;
+  // From ply 126 without the draw flag, with beta next to the evaluation: the deepening finds the
+  // capture, so the null move is tried, and its child on the last record may pass too. That node
+  // must return its evaluation instead of writing a record past the stack.
+  state_stack[126] = state_stack[0];
+  current_state = &state_stack[126];
   const PositionState before = PositionState::capture();
-  search_scout<WHITE>(-500, 20, FLAG_PROBE_HASH | FLAG_EVALUATE);
+  search_scout<WHITE>(eval - 2, 12, FLAG_PROBE_HASH);
   before.expect_unchanged();
+  // A quiescence node on the last record returns its evaluation, whatever the window.
+  state_stack[LAST_RECORD] = state_stack[0];
+  current_state = &state_stack[LAST_RECORD];
+  EXPECT_EQ(search_quiescence<WHITE>(eval + 100, eval + 200, 1, FLAG_PROBE_HASH), eval);
+  EXPECT_EQ(search_scout<WHITE>(eval + 100, 6, FLAG_PROBE_HASH), eval);
   current_state = &state_stack[0];
 }
 

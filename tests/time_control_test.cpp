@@ -1,6 +1,6 @@
 // The "go" keywords and the time policy, in-process: the limits a clock gives, the keyword
 // rules (last one wins, a value missing at the end of the line, "searchmoves" and what ends
-// it), the stop rules of time_is_up and the ponder-hit decision.
+// it) and the stop rules of time_is_up.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -15,7 +15,6 @@
 #include "control/search_control.h"
 #include "control/uci.h"
 #include "search/driver.h"
-#include "search/root.h"
 
 namespace {
 
@@ -184,38 +183,6 @@ TEST_F(TimeControl, TimeIsUpRules) {
   }
   no_time_limit = 1;
   EXPECT_EQ(time_is_up(&settled, 1 << 30, 0), 0) << "no time limit: never";
-}
-
-TEST_F(TimeControl, PonderhitJudgesTheLastIterationEnd) {
-  position("position startpos");
-  go("go ponder wtime 60000 btime 60000");  // hard 19,666, soft 2,440
-  root_moves.moves[0].move = make_move_code(12, 28);
-  root_moves.moves[1].move = make_move_code(11, 27);
-
-  struct Case {
-    i64 elapsed;
-    int score_dropped, first_failed_low, single_move, stop_before;
-    bool stops;
-  } cases[] = {
-      {100, 0, 0, 0, 0, false},   // early: the search goes on, now on the clock
-      {3000, 0, 0, 0, 0, true},   // the soft budget is spent already
-      {3000, 1, 0, 0, 0, false},  // unless the score just dropped
-      {3000, 0, 1, 0, 0, false},  // or the first move is failing
-      {100, 0, 0, 1, 0, true},    // one legal move: nothing to think about
-      {100, 0, 0, 0, 1, true},    // a stop asked for before stays asked for
-  };
-  for (const Case& c : cases) {
-    iteration_flags = IterationFlags{};
-    iteration_flags.score_dropped = c.score_dropped;
-    iteration_flags.first_failed_low = c.first_failed_low;
-    iteration_flags_snapshot = IterationFlags{};
-    iteration_elapsed = c.elapsed;
-    root_moves.moves[1].move = c.single_move ? 0 : make_move_code(11, 27);
-    no_time_limit = 1;
-    stop_requested = c.stop_before;
-    EXPECT_EQ(ponderhit_stops_search(), c.stops) << c.elapsed;
-    EXPECT_EQ(no_time_limit, 0);
-  }
 }
 
 }  // namespace

@@ -69,9 +69,14 @@ TEST(UciProcess, BannerFirstThenExactUciReply) {
   }
 }
 
-TEST(UciProcess, ThreadsDefaultFollowsTheCurrentCount) {
-  const EngineRun run =
-      run_engine("setoption name Threads value 3\nuci\nisready\nquit\n", EngineInput::SCRIPT, 60);
+TEST(UciProcess, RestartsKeepTheEngineAnswering) {
+  // Each of these changes rebuilds the process group and the memory; the second "uci" shows the
+  // new count as Threads' default.
+  const EngineRun run = run_engine(
+      "setoption name Threads value 3\nsetoption name Hash value 32\n"
+      "setoption name Large memory pages value false\nsetoption name Hash value 32\n"
+      "uci\nisready\nquit\n",
+      EngineInput::SCRIPT, 60);
   ASSERT_EQ(run.exit_status, 0);
   EXPECT_NE(run.output.find("option name Threads type spin min 1 max " +
                             std::to_string(expected_threads_max()) + " default 3\n"),
@@ -101,7 +106,9 @@ TEST(UciProcess, ExitStatusZeroOnQuitAndAtEndOfInput) {
     EXPECT_EQ(run.output.rfind(kBanner, 0), 0u) << c.script;
     EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), c.answers_isready ? 2 : 1)
         << run.output;
-    if (c.answers_isready) EXPECT_NE(run.output.find("\nreadyok\n"), std::string::npos);
+    if (c.answers_isready) {
+      EXPECT_NE(run.output.find("\nreadyok\n"), std::string::npos);
+    }
   }
 }
 
@@ -203,6 +210,7 @@ TEST_F(SetOption, HashIsClampedToPowersOfTwoAndRestartsOnlyOnChange) {
     // On a machine with less memory a large value comes down to what fits.
     c.entries = fit_hash_entries_to_memory(c.entries);
     hash_entries = 16 * MB;
+    hash_mask = saved_mask;
     hash_realloc = 7;
     const bool change = c.entries != 16 * MB;
     ::testing::internal::CaptureStdout();
@@ -212,7 +220,9 @@ TEST_F(SetOption, HashIsClampedToPowersOfTwoAndRestartsOnlyOnChange) {
     EXPECT_EQ(hash_mask, change ? c.entries - 4 : saved_mask) << c.line;
     EXPECT_EQ(hash_realloc, change ? 1 : 7) << c.line;
   }
-  if (kIs64Bit) EXPECT_EQ(main_hash_bytes(u64(MAX_HASH_MB) * MB), u64(1) << 36);  // 64-bit sizes
+  if (kIs64Bit) {
+    EXPECT_EQ(main_hash_bytes(u64(MAX_HASH_MB) * MB), u64(1) << 36);  // sizes need 64 bits
+  }
   EXPECT_EQ(fit_hash_entries_to_memory(1 * MB), 1 * MB);
   EXPECT_EQ(fit_hash_entries_to_memory(u64(1) << 40), fit_hash_entries_to_memory(u64(1) << 39));
   EXPECT_LE(main_hash_bytes(fit_hash_entries_to_memory(u64(1) << 40)), usable_memory_bytes() / 2);
