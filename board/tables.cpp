@@ -7,6 +7,7 @@
 #include "eval/kpk.h"
 #include "eval/material.h"
 #include "eval/weights.h"
+#include "single_process/tables_single.h"
 
 u64 KNIGHT_ATTACKS[64];
 u64 KING_ATTACKS[64];
@@ -143,6 +144,11 @@ void fill_block(u64* block, int square, u64 mask, bool rook, bool pext_form) {
 }
 
 void init_material_table() {
+  if constexpr (kRevision29) {  // single process: the table is this process's own memory
+    take_material_table();
+    build_material_table();
+    return;
+  }
   char name[64];
   std::snprintf(name, sizeof name, "MORV_MATERIAL_%d", instance_id);
   if (is_main_process()) {
@@ -232,7 +238,9 @@ void init_slider_table() {
 
   char name[64];
   std::snprintf(name, sizeof name, "MORV_MAGIC_%d", instance_id);
-  if (is_main_process()) {
+  if constexpr (kRevision29) {  // single process: the table is this process's own memory
+    build_slider_tables();
+  } else if (is_main_process()) {
     create_shared_mapping(name, SLIDER_TABLE_BYTES, &slider_mapping);
     SLIDER_ATTACKS = static_cast<u64*>(slider_mapping.address);
     fill_slider_table(SLIDER_ATTACKS, kPext);
@@ -271,6 +279,20 @@ void init_forward_cones() {
 }
 
 void init_capture_scores() {
+  if constexpr (kRevision29) {
+    // value << 26, from two values per attacker kind (none, pawn, knight, bishops, rook, queen,
+    // king): a for pawn victims and, plus 18 and 24, for rooks and for queens or kings; b plus 6
+    // and 7 for knights and bishops. Empty squares (victim 0 or 1) score 0.
+    constexpr u32 A[16] = {0, 0, 5, 5, 4, 4, 3, 3, 3, 3, 2, 2, 1, 1, 6, 6};
+    constexpr u32 B[16] = {0, 0, 9, 9, 7, 7, 5, 5, 5, 5, 3, 3, 1, 1, 11, 11};
+    for (int a = 0; a < 16; ++a) {
+      const u32 by_victim[16] = {0,         0,         A[a],      A[a],     B[a] + 6,  B[a] + 6,
+                                 B[a] + 7,  B[a] + 7,  B[a] + 7,  B[a] + 7, A[a] + 18, A[a] + 18,
+                                 A[a] + 24, A[a] + 24, A[a] + 24, A[a] + 24};
+      for (int v = 0; v < 16; ++v) CAPTURE_SCORE[a][v] = i32(by_victim[v] << 26);
+    }
+    return;
+  }
   // Victim value and attacker order by piece code.
   constexpr u32 VICTIM_VALUE[16] = {0, 0, 1, 1, 2, 2, 2, 2, 2, 2, 3, 3, 4, 4, 5, 5};
   constexpr u32 ATTACKER_ORDER[16] = {0, 0, 6, 6, 5, 5, 4, 4, 4, 4, 3, 3, 2, 2, 7, 7};
@@ -299,8 +321,9 @@ void init_keys() {
   ZOBRIST_SIDE = random_key64();
   for (u64& k : ZOBRIST_EP) k = random_key64();
   for (u64& k : ZOBRIST_CASTLE) k = random_key64();
-  for (auto& row : ZOBRIST_PIECE)
-    for (u64& k : row) k = random_key64();
+  // The single-process revision leaves row 0 zero and undrawn: its base constant is 0.
+  for (int code = kRevision29 ? 1 : 0; code < 16; ++code)
+    for (u64& k : ZOBRIST_PIECE[code]) k = random_key64();
 }
 
 }  // namespace

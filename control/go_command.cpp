@@ -2,6 +2,7 @@
 // the call of the driver for the side to move.
 #include <cstring>
 
+#include "board/build_config.h"
 #include "board/position.h"
 #include "control/options.h"
 #include "control/position_command.h"
@@ -174,7 +175,8 @@ void uci_go() {
   start_time = tick_ms();
   last_info_time = start_time;
   search_running = 1;
-  if (shared_block != nullptr) atomic_exchange(&process_slot(process_index).busy, 1);
+  if constexpr (!kRevision29)  // the single-process revision has no process slot
+    if (shared_block != nullptr) atomic_exchange(&process_slot(process_index).busy, 1);
 
   // 11. A timed search shows one line.
   if (no_time_limit == 0) multipv = 1;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "board/build_config.h"
+
 #include "board/position.h"
 #include "control/options.h"
 #include "control/process_state.h"
@@ -29,8 +31,9 @@ void new_game(i32 clear_hash) {
   // 5. The start position (the set-up advances hash_date).
   set_position_fen(START_FEN);
 
-  // 6. MultiPV starts at 1 only with the process; a restart keeps the option's value.
-  if (start_count == 0) multipv = 1;
+  // 6. MultiPV starts at 1 only with the process; a restart keeps the option's value. The
+  // single-process revision sets it back to 1 at every new game.
+  if (kRevision29 || start_count == 0) multipv = 1;
 
   // 7-9. Search control and driver state: no_time_limit and info_output 1, max_depth and
   // last_depth 128, every limit, flag, counter and remembered result 0.

@@ -5,6 +5,7 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "board/build_config.h"
 #include "board/make_move.h"
 #include "board/position.h"
 #include "control/options.h"
@@ -23,8 +24,13 @@ namespace {
 
 constexpr int MAX_PV_MOVES = 64;
 
-// The nodes of every process of the instance.
-i64 reported_nodes() { return i64(shared_block != nullptr ? shared_block->total_nodes : nodes); }
+// The nodes of every process of the instance (the single-process revision: its own).
+i64 reported_nodes() {
+  if constexpr (kRevision29)
+    return i64(nodes);
+  else
+    return i64(shared_block != nullptr ? shared_block->total_nodes : nodes);
+}
 
 i64 nodes_per_second(i64 total) {
   const i64 elapsed = i64(tick_ms() - start_time);
@@ -78,7 +84,7 @@ int selective_depth() {
 void print_pv_info(int depth, int alpha, int beta, int score) {
   if (!info_output) return;
   const int seldepth = selective_depth();
-  const u32 m = root_best_move != 0 ? root_best_move : root_moves.moves[0].move;
+  const u32 m = root_best_move != 0 ? root_best_move : first_root_move();
   if (m == 0) return;
   read_line_of(m, MAX_PV_MOVES);
   build_pv_text();

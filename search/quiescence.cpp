@@ -113,8 +113,8 @@ int search_quiescence(int alpha, int beta, int depth, SearchFlags flags) {
       }
       // A quiet hash move that failed in a zero window where no quiet stage follows: the
       // captures alone will not do better than it did.
-      const bool stage_11_runs = !(depth < -2 || (depth < 0 && eval + 50 < alpha));
-      if (!to_target && !special && !stage_11_runs && alpha >= beta - 1) return alpha;
+      const bool quiet_stages_follow = !(depth < -2 || (depth < 0 && eval + 50 < alpha));
+      if (!to_target && !special && !quiet_stages_follow && alpha >= beta - 1) return alpha;
     }
   }
 

@@ -3,6 +3,7 @@
 // `multipv` moves with exact scores).
 #pragma once
 
+#include "board/build_config.h"
 #include "board/types.h"
 
 // One root move. sort_key orders the next iteration: 2 for the move searched first, 1 for a move
@@ -30,8 +31,25 @@ inline Move multipv_move(u32 entry) { return Move(entry & 0xffff); }
 inline int multipv_score(u32 entry) { return i16(u16(entry >> 16)); }
 inline u32 make_multipv_entry(int score, u32 move) { return (u32(score) << 16) | (move & 0xffff); }
 
+// The single-process revision lists its root moves in a compact list instead: each entry a move
+// in bits 0-15 and its sort key above, ended by a 0 entry (single_process/root_single.h).
+extern u32 compact_root_list[ROOT_MOVES_SIZE];
+
 // True when the root of the last built list has at most one legal move.
-inline bool root_has_single_move() { return root_moves.moves[1].move == 0; }
+inline bool root_has_single_move() {
+  if constexpr (kRevision29)
+    return compact_root_list[1] == 0;
+  else
+    return root_moves.moves[1].move == 0;
+}
+
+// The first move of the last built root list (0 when the root has no legal move).
+inline u32 first_root_move() {
+  if constexpr (kRevision29)
+    return compact_root_list[0] & 0xffff;
+  else
+    return root_moves.moves[0].move;
+}
 
 // Fills root_moves (hash move first, then the picker's order; only "searchmoves" when active)
 // and the root record's move list.

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Builds every preset and runs the whole test suite in each, then checks that the bench node
-# count (the engine's search signature) is the same in every build of the revision.
+# count (the engine's search signature) is the same in every build of a revision: the 2.8 beta
+# builds among themselves, the 2.9 alpha builds among themselves.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 jobs=$(nproc 2>/dev/null || echo 4)
-presets=(release x64-nolp x64-pext x64-pext-nolp x86 x86-nolp sanitize)
+presets=(release x64-nolp x64-pext x64-pext-nolp x86 x86-nolp sanitize alpha alpha-pext alpha-x86)
 failed=()
 signatures=()
 
@@ -27,17 +28,23 @@ for preset in "${presets[@]}"; do
   fi
 done
 
-# Every build of one revision must search exactly the same tree.
-if [ "${#signatures[@]}" -gt 0 ]; then
-  first=${signatures[0]#*:}
+# Every build of one revision must search exactly the same tree; the two revisions search
+# different trees. The alpha presets are the 2.9 alpha builds, all others 2.8 beta.
+revision_of() { case "$1" in alpha*) echo alpha ;; *) echo beta ;; esac; }
+for revision in beta alpha; do
+  first=""
+  group=()
   for s in "${signatures[@]}"; do
+    [ "$(revision_of "${s%%:*}")" = "$revision" ] || continue
+    group+=("$s")
+    [ -n "$first" ] || first=${s#*:}
     if [ "${s#*:}" != "$first" ] || [ "$first" = none ]; then
-      echo "bench signatures differ: ${signatures[*]}"
-      failed+=("bench signature")
+      echo "bench signatures of the $revision builds differ: ${group[*]}"
+      failed+=("bench signature ($revision)")
       break
     fi
   done
-fi
+done
 
 if [ "${#failed[@]}" -gt 0 ]; then
   echo "FAILED: ${failed[*]}"

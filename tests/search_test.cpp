@@ -306,7 +306,7 @@ TEST_F(SearchTest, SameSearchAfterANewGameCountsTheSameNodes) {
   for (int run = 0; run < 2; ++run) {
     fresh_game();
     setup(fen);
-    scores[run] = deepen(12);
+    scores[run] = deepen(18);
     counts[run] = nodes;
   }
   EXPECT_GT(counts[0], 1000u);
@@ -322,7 +322,7 @@ TEST_F(SearchTest, BothPopcountVariantsCountTheSameNodes) {
     cpu_has_popcnt = hw != 0;
     fresh_game();
     setup(fen);
-    deepen(14);
+    deepen(18);
     counts[hw] = nodes;
   }
   EXPECT_GT(counts[0], 1000u);

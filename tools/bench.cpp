@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "board/build_config.h"
 #include "board/position.h"
 #include "board/tables.h"
 #include "control/hash_memory.h"
@@ -80,10 +81,12 @@ int main(int argc, char** argv) {
   process_index = 0;
   own_process_id = current_process_id();
   instance_id = own_process_id;
-  start_main_process_group();
-  process_count = 1;
-  shared_block->process_count = 1;
-  pin_to_all_processors();  // one process is never pinned
+  if constexpr (!kRevision29) {  // the single-process revision has no process group
+    start_main_process_group();
+    process_count = 1;
+    shared_block->process_count = 1;
+    pin_to_all_processors();  // one process is never pinned
+  }
   init_tables();
   allocate_hash();
   new_game(1);

@@ -4,12 +4,13 @@
 // the tool prints the nodes of each position, the total (a signature that must not change
 // between runs and builds) and nodes per second.
 //
-//   search_bench [depth in half plies, default 18]
+//   search_bench [depth in half plies, default 20]
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
 
+#include "board/build_config.h"
 #include "board/position.h"
 #include "board/tables.h"
 #include "control/hash_memory.h"
@@ -25,7 +26,7 @@
 
 namespace {
 
-constexpr int DEFAULT_DEPTH = 18;
+constexpr int DEFAULT_DEPTH = 20;
 
 // Openings, tactical middlegames and endgames, both sides to move.
 constexpr const char* POSITIONS[] = {
@@ -63,10 +64,12 @@ int main(int argc, char** argv) {
   process_index = 0;
   own_process_id = current_process_id();
   instance_id = own_process_id;
-  start_main_process_group();
-  process_count = 1;
-  shared_block->process_count = 1;
-  pin_to_all_processors();
+  if constexpr (!kRevision29) {  // the single-process revision has no process group
+    start_main_process_group();
+    process_count = 1;
+    shared_block->process_count = 1;
+    pin_to_all_processors();
+  }
   init_tables();
   allocate_hash();
   info_output = 0;

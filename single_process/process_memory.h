@@ -1,0 +1,15 @@
+// Blocks of this process's own memory for the large tables of the single-process revision: the
+// material table, the slider attack table and both hash tables. Nothing is shared with another
+// process, so plain zero-filled heap blocks serve where the multi-process revision maps named
+// shared memory.
+#pragma once
+
+#include <cstddef>
+
+// A zero-filled block of `bytes`, or nullptr when the system refuses it.
+void* take_zeroed_block(std::size_t bytes);
+// Gives a block back; nullptr is ignored.
+void release_block(void* block);
+// A block the engine cannot start without: on refusal one line on stderr names it, and the
+// process ends with status 1.
+void* take_required_block(std::size_t bytes, const char* what);
