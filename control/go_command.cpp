@@ -37,11 +37,10 @@ char* next_word(char** cursor) {
 bool is_file(char c) { return c >= 'a' && c <= 'h'; }
 bool is_rank(char c) { return c >= '1' && c <= '8'; }
 
-// A "searchmoves" word: four coordinate characters, and an optional promotion letter. A shorter
-// word ends the list (and is then read as a keyword).
+// A "searchmoves" word starts with a square and has at least four characters; any other word ends
+// the list (and is then read as a keyword).
 bool is_move_word(const char* word) {
-  return std::strlen(word) >= 4 && is_file(word[0]) && is_rank(word[1]) && is_file(word[2]) &&
-         is_rank(word[3]);
+  return std::strlen(word) >= 4 && is_file(word[0]) && is_rank(word[1]);
 }
 
 template <int Us>
@@ -52,6 +51,9 @@ bool legal_at_root(u32 m) {
 // Adds a listed move when it is a legal root move not listed yet; the list can therefore never
 // exceed the moves of a position, and a longer or repeated list cannot overrun it.
 void add_searchmove(const char* word) {
+  // A word whose target is no square stays in the list but names no move: converting it would
+  // land on some other square.
+  if (!is_file(word[2]) || !is_rank(word[3])) return;
   std::memcpy(pv_text, word, 4);
   pv_text[4] = word[4];  // the promotion letter, or the end of the word
   pv_text[5] = 0;

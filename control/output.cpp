@@ -110,8 +110,8 @@ void print_multipv_info(int depth, int current) {
     std::printf("info multipv %d depth %d score %s%d nodes %" PRId64 " nps %" PRId64 " pv %s\n",
                 i + 1, i > current ? depth - 1 : depth, score_text, value, total,
                 nodes_per_second(total), pv_text);
+    std::fflush(stdout);
   }
-  std::fflush(stdout);
 }
 
 void print_bestmove() {

@@ -27,28 +27,15 @@ namespace {
 // Exit status of a process started as a child with arguments that name no live main process.
 constexpr int INVALID_CHILD_START = 1;
 
-// Processes by default: one per logical processor (at most 16), or one per core when the
-// processors are hardware threads sharing cores (64-bit builds only, as the probe is).
+// Own default count (the probe only in the main process), for the pinning and the Threads default.
 int default_process_count(bool probe_hyper_threading) {
-  const int n = processor_count;
-  int count = n < MAX_PROCESSES ? n : MAX_PROCESSES;
-  if (probe_hyper_threading && kIs64Bit && cpu_has_htt && processors_share_cores()) {
-    const int half = n / 2;
-    count = count < half ? count : half;
-    if (count < 1) count = 1;
-  }
-  return count;
+  return default_process_count_for(processor_count, probe_hyper_threading && kIs64Bit &&
+                                                        cpu_has_htt && processors_share_cores());
 }
 
-// Large-page builds run each process on a processor of its own. The list of processors goes
-// core by core, so with an even count the first half of the indexes get one core each and the
-// second half their siblings.
 void pin_own_process(int default_count) {
   if (!kLargePages || default_count <= 1) return;
-  const int n = processor_count;
-  int cpu = (n & 1) ? process_index : 2 * process_index;
-  if (cpu >= n) cpu = (cpu + 1) % n;
-  pin_to_processor(cpu < n - 1 ? cpu : n - 1);
+  pin_to_processor(pinned_processor(process_index, processor_count));
 }
 
 void format_shared_name(char* name, int size) {
@@ -62,6 +49,22 @@ bool valid_hash_entries(u64 entries) {
 }
 
 }  // namespace
+
+int default_process_count_for(int processors, bool hyper_threading) {
+  int count = processors < MAX_PROCESSES ? processors : MAX_PROCESSES;
+  if (hyper_threading) {
+    const int half = processors / 2;
+    count = count < half ? count : half;
+  }
+  return count < 1 ? 1 : count;
+}
+
+int pinned_processor(int index, int processors) {
+  const int n = processors < 1 ? 1 : processors;
+  int cpu = (n & 1) ? index : 2 * index;
+  if (cpu >= n) cpu = (cpu + 1) % n;
+  return cpu < n - 1 ? cpu : n - 1;
+}
 
 int processor_count_for_threads() {
   return processor_count < MAX_PROCESSES ? processor_count : MAX_PROCESSES;

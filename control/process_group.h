@@ -12,6 +12,14 @@ extern i32 processor_count;  // logical processors this process may use
 extern int child_pids[16];   // by child index 1 to 15; 0 when that start failed
 extern SharedMapping shared_block_mapping;
 
+// Processes by default: one per logical processor (at most 16), or one per core when the
+// processors are hardware threads sharing cores.
+int default_process_count_for(int processors, bool hyper_threading);
+// Large-page builds run each process on a processor of its own, by process index: the list of
+// processors goes core by core, so with an even count the first half of the indexes get one core
+// each and the second half their siblings; with an odd count the index itself, wrapping.
+int pinned_processor(int index, int processors);
+
 // The largest Threads value the "uci" reply announces: min(processor_count, 16).
 int processor_count_for_threads();
 

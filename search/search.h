@@ -14,11 +14,12 @@
 //   bits 0-15   hint move (0 = none); for the excluding searches the move to leave out
 //   bits 16-19  extension, in half plies, of the move that led to the node
 //   bit 20      FLAG_PROBE_HASH     the quiescence searches probe the main hash
-//   bit 21      FLAG_CHECK_DRAWS    make the entry tests (mate distance, ply limit, fifty,
-//   repetition) bit 22      FLAG_EVALUATE       evaluate the node at entry bit 23 FLAG_NO_SHORTCUTS
-//   no static cut, no internal iterative deepening, no null move bit 24      FLAG_NO_KILLERS leave
-//   the killers alone bit 25      FLAG_NEED_MOVE      the node must produce a move (no cut without
-//   one) bits 26-31  always 0
+//   bit 21      FLAG_CHECK_DRAWS    entry tests: mate distance, ply limit, fifty, repetition
+//   bit 22      FLAG_EVALUATE       evaluate the node at entry
+//   bit 23      FLAG_NO_SHORTCUTS   no static cut, internal deepening or null move
+//   bit 24      FLAG_NO_KILLERS     leave the killers alone
+//   bit 25      FLAG_NEED_MOVE      the node must produce a move (no cut without one)
+//   bits 26-31  always 0
 using SearchFlags = u32;
 
 constexpr SearchFlags FLAG_MOVE_MASK = 0xffff;

@@ -78,9 +78,9 @@ MoveListEntry* generate_captures(MoveListEntry* list, MoveListEntry* last) {
     u64 capturers = PAWN_ATTACKS[Them][to] & pawns;
     while (capturers) {
       const int from = pop_lsb(capturers);
-      list = push_entry(list, last,
-                        cell(Pawn, piece_of(WHITE_PAWN, Them)) |
-                            make_move_code(from, to, MOVE_EN_PASSANT));
+      list = push_entry(
+          list, last,
+          cell(Pawn, piece_of(WHITE_PAWN, Them)) | make_move_code(from, to, MOVE_EN_PASSANT));
     }
   }
 
@@ -89,7 +89,8 @@ MoveListEntry* generate_captures(MoveListEntry* list, MoveListEntry* last) {
   while (pushers) {
     const int from = pop_lsb(pushers);
     const int to = from + Up;
-    list = push_entry(list, last, queen_push_score() | make_move_code(from, to, MOVE_PROMOTION_QUEEN));
+    list =
+        push_entry(list, last, queen_push_score() | make_move_code(from, to, MOVE_PROMOTION_QUEEN));
     if (knight_checks & square_bit(to))
       list = push_entry(list, last,
                         knight_push_score() | make_move_code(from, to, MOVE_PROMOTION_KNIGHT));
@@ -105,9 +106,9 @@ MoveListEntry* generate_captures(MoveListEntry* list, MoveListEntry* last) {
     list = push_entry(list, last,
                       queen_capture_score(victim) | make_move_code(from, to, MOVE_PROMOTION_QUEEN));
     if (knight_checks & square_bit(to))
-      list = push_entry(list, last,
-                        knight_capture_score(victim) |
-                            make_move_code(from, to, MOVE_PROMOTION_KNIGHT));
+      list = push_entry(
+          list, last,
+          knight_capture_score(victim) | make_move_code(from, to, MOVE_PROMOTION_KNIGHT));
   }
   u64 to_a = shift_by<TowardsA>(promoting & ~FILE_MASKS[0]) & targets;
   while (to_a) {
@@ -117,9 +118,9 @@ MoveListEntry* generate_captures(MoveListEntry* list, MoveListEntry* last) {
     list = push_entry(list, last,
                       queen_capture_score(victim) | make_move_code(from, to, MOVE_PROMOTION_QUEEN));
     if (knight_checks & square_bit(to))
-      list = push_entry(list, last,
-                        knight_capture_score(victim) |
-                            make_move_code(from, to, MOVE_PROMOTION_KNIGHT));
+      list = push_entry(
+          list, last,
+          knight_capture_score(victim) | make_move_code(from, to, MOVE_PROMOTION_KNIGHT));
   }
 
   // 5. Nothing of ours reaches a target: the rest would be empty.
@@ -129,12 +130,14 @@ MoveListEntry* generate_captures(MoveListEntry* list, MoveListEntry* last) {
     u64 h_side = shift_by<TowardsH>(capturers & ~FILE_MASKS[7]) & targets;
     while (h_side) {
       const int to = pop_lsb(h_side);
-      list = push_entry(list, last, cell(Pawn, board.squares[to]) | make_move_code(to - TowardsH, to));
+      list =
+          push_entry(list, last, cell(Pawn, board.squares[to]) | make_move_code(to - TowardsH, to));
     }
     u64 a_side = shift_by<TowardsA>(capturers & ~FILE_MASKS[0]) & targets;
     while (a_side) {
       const int to = pop_lsb(a_side);
-      list = push_entry(list, last, cell(Pawn, board.squares[to]) | make_move_code(to - TowardsA, to));
+      list =
+          push_entry(list, last, cell(Pawn, board.squares[to]) | make_move_code(to - TowardsA, to));
     }
 
     // 7. The king, never onto a defended unit.
@@ -307,9 +310,9 @@ MoveListEntry* generate_evasions(MoveListEntry* list, MoveListEntry* last) {
     u64 capturers = PAWN_ATTACKS[Them][to] & pawns;
     while (capturers) {
       const int from = pop_lsb(capturers);
-      list = push_entry(list, last,
-                        cell(Pawn, piece_of(WHITE_PAWN, Them)) |
-                            make_move_code(from, to, MOVE_EN_PASSANT));
+      list = push_entry(
+          list, last,
+          cell(Pawn, piece_of(WHITE_PAWN, Them)) | make_move_code(from, to, MOVE_EN_PASSANT));
     }
   }
 
@@ -319,9 +322,9 @@ MoveListEntry* generate_evasions(MoveListEntry* list, MoveListEntry* last) {
   if (square_bit(checker) & LastRank) {
     while (capturers) {
       const int from = pop_lsb(capturers);
-      list = push_entry(list, last,
-                        queen_capture_score(victim) |
-                            make_move_code(from, checker, MOVE_PROMOTION_QUEEN));
+      list = push_entry(
+          list, last,
+          queen_capture_score(victim) | make_move_code(from, checker, MOVE_PROMOTION_QUEEN));
     }
   } else if (targets & square_bit(checker)) {
     while (capturers) {
@@ -340,7 +343,8 @@ MoveListEntry* generate_evasions(MoveListEntry* list, MoveListEntry* last) {
     const int from = pop_lsb(pushers);
     const int to = from + Up;
     if (square_bit(from) & SeventhRank)
-      list = push_entry(list, last, queen_push_score() | make_move_code(from, to, MOVE_PROMOTION_QUEEN));
+      list = push_entry(list, last,
+                        queen_push_score() | make_move_code(from, to, MOVE_PROMOTION_QUEEN));
     else if (all_targets)
       list = push_entry(list, last, make_move_code(from, to));
   }

@@ -120,8 +120,8 @@ void build_root_moves() {
     p->date = hash_date;
     if (p->move != 0 && (candidate == 0 || p->depth > candidate_depth)) candidate = p->move;
   }
-  if (candidate != 0 && (!is_pseudo_legal<Us>(candidate) ||
-                         (root_in_check() && !answers_root_check<Us>(candidate))))
+  if (candidate != 0 &&
+      (!is_pseudo_legal<Us>(candidate) || (root_in_check() && !answers_root_check<Us>(candidate))))
     candidate = 0;
 
   // 2. The picker, with the hash move as its first stage.

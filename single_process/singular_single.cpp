@@ -14,8 +14,8 @@ int excluded_search(int bound, int depth, u32 move) {
 }  // namespace
 
 template <int Us>
-int singular_extension_level(int extension, int parent_extension, int first_bound,
-                             int second_bound, int depth, u32 move) {
+int singular_extension_level(int extension, int parent_extension, int first_bound, int second_bound,
+                             int depth, u32 move) {
   // 1. The first level and the budget by the extension into the node.
   const int first_level = singular_first_level(parent_extension);
   const int budget = singular_budget(parent_extension);

@@ -13,5 +13,5 @@
 // move: the move left out. Us is the side to move; a node in check is tested with the in-check
 // exclusion search.
 template <int Us>
-int singular_extension_level(int extension, int parent_extension, int first_bound,
-                             int second_bound, int depth, u32 move);
+int singular_extension_level(int extension, int parent_extension, int first_bound, int second_bound,
+                             int depth, u32 move);

@@ -6,7 +6,8 @@
 #include "single_process/process_memory.h"
 
 void build_slider_tables() {
-  SLIDER_ATTACKS = static_cast<u64*>(take_required_block(SLIDER_TABLE_BYTES, "slider attack table"));
+  SLIDER_ATTACKS =
+      static_cast<u64*>(take_required_block(SLIDER_TABLE_BYTES, "slider attack table"));
   fill_slider_table(SLIDER_ATTACKS, kPext);
 }
 

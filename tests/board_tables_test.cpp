@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "board/bitops.h"
+#include "board/build_config.h"
 #include "board/tables.h"
 
 namespace {
@@ -64,6 +65,7 @@ TEST_F(BoardTables, SliderBlockSizesAndOffsets) {
 }
 
 TEST_F(BoardTables, SliderTablesLiveInTheSharedMapping) {
+  if constexpr (kRevision29) GTEST_SKIP() << "2.9 alpha keeps its tables in process memory";
   EXPECT_EQ(static_cast<void*>(SLIDER_ATTACKS), slider_mapping.address);
   EXPECT_EQ(slider_mapping.size, std::size_t(861184));
   EXPECT_GE(slider_mapping.fd, 0);
@@ -247,6 +249,7 @@ TEST_F(BoardTables, RankAndFileSets) {
 }
 
 TEST_F(BoardTables, CaptureScoresOrderVictimsThenAttackers) {
+  if constexpr (kRevision29) GTEST_SKIP() << "2.9 alpha has its own table (single_process_test)";
   EXPECT_EQ(u32(CAPTURE_SCORE[WHITE_PAWN][BLACK_QUEEN]), 0x26000000u);
   EXPECT_EQ(u32(CAPTURE_SCORE[BLACK_QUEEN][WHITE_PAWN]), 0x0a000000u);
   EXPECT_EQ(CAPTURE_SCORE[WHITE_KNIGHT][BLACK_LIGHT_BISHOP],
@@ -273,6 +276,7 @@ TEST_F(BoardTables, FenLetters) {
 
 // The keys come from a fixed generator, so every process (and every run) draws the same ones.
 TEST_F(BoardTables, HashingKeysAreFixed) {
+  if constexpr (kRevision29) GTEST_SKIP() << "2.9 alpha draws no row 0 (single_process_test)";
   EXPECT_EQ(ZOBRIST_SIDE, 0x6fac86b3e19955cdull);
   EXPECT_EQ(ZOBRIST_EP[0], 0x76b481e6b53451edull);
   EXPECT_EQ(ZOBRIST_CASTLE[0], 0x85946ad4c1b94e3aull);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "board/build_config.h"
 #include "tests/engine_process.h"
 #include "tests/smp_process.h"
 
@@ -53,7 +54,12 @@ const char* kThreePositions =
     "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - bm Bb5;\n"
     "8/8/8/4k3/8/8/4P3/4K3 w - -\n";
 
-class EpdCommand : public testing::TestWithParam<int> {};
+class EpdCommand : public testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    if constexpr (kRevision29) GTEST_SKIP() << "2.9 alpha has no \"epd\" command";
+  }
+};
 
 TEST_P(EpdCommand, MissingAndEmptyFiles) {
   {

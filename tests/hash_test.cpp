@@ -9,6 +9,7 @@
 #include <iterator>
 #include <vector>
 
+#include "board/build_config.h"
 #include "board/make_move.h"
 #include "board/position.h"
 #include "board/tables.h"
@@ -440,7 +441,8 @@ TEST_F(PvReadBack, FollowsTheStoredLineAndRestoresThePosition) {
   EXPECT_EQ(std::memcmp(&board, &before, sizeof(Board)), 0);
   for (const HashEntry& e : table) {
     if (e.lock != 0) {
-      EXPECT_EQ(e.date, 5) << "the read-back writes no dates";
+      // 2.9 alpha refreshes the entries it reads.
+      EXPECT_EQ(e.date, kRevision29 ? 9 : 5) << "the read-back writes no dates";
     }
   }
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "board/build_config.h"
 #include "board/movegen.h"
 #include "board/position.h"
 #include "board/tables.h"
@@ -32,7 +33,10 @@ std::string text_of(Move m) {
 class MovePickerTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { init_tables(); }
-  void SetUp() override { reset_ordering_tables(); }
+  void SetUp() override {
+    if constexpr (kRevision29) GTEST_SKIP() << "2.8 beta picker (2.9 alpha: single_process_test)";
+    reset_ordering_tables();
+  }
 
   // Sets up the position and starts the picker at `stage` with the given stored moves.
   static StateRecord* start(const char* fen, int stage, Move killer0 = 0, Move killer1 = 0,

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "board/build_config.h"
 #include "board/position.h"
 #include "board/tables.h"
 #include "eval/evaluate.h"
@@ -312,7 +313,7 @@ TEST_F(MoveTestsTest, KillersAndCounterMoves) {
   update_counter_move(WHITE_KNIGHT, sq("f3"), 400);
   EXPECT_EQ(counter_move_table[WHITE_KNIGHT][sq("f3")][0], 400);
   EXPECT_EQ(counter_move_table[WHITE_KNIGHT][sq("f3")][1], 300);
-  EXPECT_EQ(history_table[BLACK_KING][63], 1);
+  EXPECT_EQ(history_table[BLACK_KING][63], kRevision29 ? 0x0101 : 1);  // 2.9: one cut in one try
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The generators' exact lists: which moves, in which order, with which ordering scores, for
 // small positions where each entry can be checked by hand; and the bound on every write.
 // (Completeness over whole trees is the perft tests' job.)
+#include "board/build_config.h"
 #include "board/movegen.h"
 
 #include <gtest/gtest.h>
@@ -138,6 +139,7 @@ const ListCase LIST_CASES[] = {
 };
 
 TEST_F(MovegenTest, ExactLists) {
+  if constexpr (kRevision29) GTEST_SKIP() << "2.8 beta scores (2.9 alpha: single_process_test)";
   for (const ListCase& c : LIST_CASES) {
     set_up(c.fen, c.targets);
     EXPECT_EQ(listed(c.generator), c.expected) << c.what << "\n  " << c.fen;

@@ -1,6 +1,16 @@
 // The process group seen from outside: how many children run after each Threads value, that
 // none outlives the main process however it ends, that a dead child or a failed start does not
 // stop the engine, and that several processes find the same mates as one.
+#include "board/build_config.h"
+#if MORV_REVISION_29
+// The single-process revision has no process group: nothing here exists in its builds.
+#include <gtest/gtest.h>
+TEST(ProcessGroup, OnlyInTheMultiProcessRevision) {
+  GTEST_SKIP() << "2.9 alpha runs as one process";
+}
+#else
+#include "control/process_group.h"
+
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -39,6 +49,27 @@ std::string final_score(const EngineProcess::Lines& lines) {
     if (line.rfind("info depth", 0) == 0 && std::regex_search(line, m, score)) last = m[1];
   }
   return last;
+}
+
+TEST(ProcessGroupRules, DefaultCountAndPinning) {
+  struct Count {
+    int processors;
+    bool hyper_threading;
+    int processes;
+  };
+  for (const Count& c :
+       {Count{1, false, 1}, Count{1, true, 1}, Count{2, true, 1}, Count{8, true, 4},
+        Count{8, false, 8}, Count{15, false, 15}, Count{40, false, 16}, Count{64, true, 16}})
+    EXPECT_EQ(default_process_count_for(c.processors, c.hyper_threading), c.processes)
+        << c.processors << (c.hyper_threading ? " with" : " without") << " hyper-threading";
+
+  // Eight processors: one core each for the first half of the indexes, then the siblings.
+  const int eight[] = {0, 2, 4, 6, 1, 3, 5, 7};
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(pinned_processor(i, 8), eight[i]) << i;
+  // An odd count goes by index and wraps.
+  const int three[] = {0, 1, 2, 1};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(pinned_processor(i, 3), three[i]) << i;
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(pinned_processor(i, 1), 0);
 }
 
 TEST(ProcessGroup, ThreadsValueGivesThatManyProcesses) {
@@ -213,7 +244,10 @@ TEST(ProcessGroup, FourProcessesFindTheMatesOfOne) {
       // After the search nothing of the group's bookkeeping is left set.
       EXPECT_EQ(smp_test::wait_for_clear_block(view, 1000), "");
     }
+    // No child died on the way (under the sanitizers a fault ends the child at once).
+    EXPECT_EQ(engine_children(engine.pid()).size(), std::size_t(threads - 1));
   }
 }
 
 }  // namespace
+#endif  // MORV_REVISION_29

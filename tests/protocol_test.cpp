@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "board/build_config.h"
 #include "engine_process.h"
 
 namespace {
@@ -241,6 +242,7 @@ TEST(Protocol, MultiPvPrintsThreeNumberedLinesPerDepth) {
 }
 
 TEST(Protocol, StopEndsASearchSharedWithChildProcesses) {
+  if constexpr (kRevision29) GTEST_SKIP() << "2.9 alpha runs as one process";
   EngineProcess engine(MORV_BINARY);
   ASSERT_TRUE(engine.started());
   engine.send("setoption name Threads value 3");

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "board/build_config.h"
 #include "board/make_move.h"
 #include "board/position.h"
 #include "board/tables.h"
@@ -96,14 +97,14 @@ class SearchTest : public ::testing::Test {
     saved_pv_table = pv_hash_table;
     saved_entries = hash_entries;
     saved_mask = hash_mask;
-    saved_block = shared_block;
+    if constexpr (!kRevision29) saved_block = shared_block;  // no shared block in 2.9 alpha
     saved_process_count = process_count;
     saved_popcnt = cpu_has_popcnt;
     hash_table = main_storage->data();
     pv_hash_table = pv_storage->data();
     hash_entries = TEST_HASH_ENTRIES;
     hash_mask = TEST_HASH_ENTRIES - 4;
-    shared_block = block;
+    if constexpr (!kRevision29) shared_block = block;
     process_count = 1;
     process_index = 0;
     fresh_game();
@@ -114,7 +115,7 @@ class SearchTest : public ::testing::Test {
     pv_hash_table = saved_pv_table;
     hash_entries = saved_entries;
     hash_mask = saved_mask;
-    shared_block = saved_block;
+    if constexpr (!kRevision29) shared_block = saved_block;
     process_count = saved_process_count;
     cpu_has_popcnt = saved_popcnt;
     input_polling = 1;

@@ -118,6 +118,12 @@ TEST_F(TimeControl, SearchmovesKeepOnlyLegalRootMovesOnce) {
   EXPECT_EQ(no_time_limit, 0);
   EXPECT_EQ(hard_limit, 1333);
 
+  // A word that starts with a square is part of the list even when it names no move: d2d4 after
+  // e2x5 still counts.
+  go("go searchmoves e2e4 e2x5 d2d4");
+  ASSERT_EQ(searchmoves_count, 2);
+  EXPECT_EQ(searchmoves[1], make_move_code(11, 27));
+
   // A list far longer than any position's moves cannot overrun the table.
   std::string line = "go searchmoves";
   for (int i = 0; i < 1000; ++i) line += i % 2 ? " b1c3" : " a7a8q";

@@ -21,6 +21,15 @@
 #include "platform/shared_memory.h"
 #include "search/hash.h"
 
+#if MORV_REVISION_29
+// The single-process revision has no restart and no Threads or Large memory pages option, so the
+// engine defines none of these; the SetOption tests below, which skip in that revision, still
+// name them.
+i32 hash_realloc;
+i32 requested_process_count;
+i32 option_large_pages;
+#endif
+
 namespace {
 
 // ---------------------------------------------------------------------------------------------
@@ -32,6 +41,7 @@ int expected_threads_max() {
 }
 
 TEST(UciProcess, BannerFirstThenExactUciReply) {
+  if constexpr (kRevision29) GTEST_SKIP() << "2.8 beta reply (single_process_test covers 2.9)";
   const EngineRun run = run_engine("uci\nquit\n");
   ASSERT_EQ(run.exit_status, 0);
   const std::vector<std::string> lines = output_lines(run.output);
@@ -70,6 +80,7 @@ TEST(UciProcess, BannerFirstThenExactUciReply) {
 }
 
 TEST(UciProcess, RestartsKeepTheEngineAnswering) {
+  if constexpr (kRevision29) GTEST_SKIP() << "2.9 alpha has no restart";
   // Each of these changes rebuilds the process group and the memory; the second "uci" shows the
   // new count as Threads' default.
   const EngineRun run = run_engine(
@@ -147,6 +158,7 @@ class SetOption : public ::testing::Test {
   }
 
   void SetUp() override {
+    if constexpr (kRevision29) GTEST_SKIP() << "2.8 beta option rules (single_process_test: 2.9)";
     saved_entries = hash_entries;
     saved_mask = hash_mask;
     saved_process_count = process_count;
@@ -163,6 +175,7 @@ class SetOption : public ::testing::Test {
   }
 
   void TearDown() override {
+    if constexpr (kRevision29) return;  // SetUp skipped before saving anything
     hash_entries = saved_entries;
     hash_mask = saved_mask;
     process_count = saved_process_count;
