@@ -161,7 +161,7 @@ struct StateRecord {
   u8 reserved120[2];       // 120
   i16 eval;                // 122 static evaluation, side to move's view
   u16 last_move;           // 124
-  u16 reserved126;         // 126 (the single-process revision keeps hash_move here)
+  u16 hash_move;           // 126 used only by the single-process revision's move picker
   u16 killers[2];          // 128
   u16 counter_moves[2];    // 132
   u32 best_move;           // 136

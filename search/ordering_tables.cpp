@@ -21,7 +21,7 @@ void score_quiet_moves(MoveListEntry* list) {
   for (; *list; ++list) {
     const Move m = entry_move(*list);
     const int to = move_to(m);
-    if (board.squares[to] != 0 || (m & 0xf000)) continue;
+    if (board.squares[to] != 0 || is_ep_or_promotion(m)) continue;
     u32 key;
     // The single-process revision keys killers above every history ratio (0..256).
     if (m == st->killers[0])

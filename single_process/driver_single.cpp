@@ -35,7 +35,6 @@ i32 root_best_score = 0;
 
 std::jmp_buf search_abort_point;
 
-// The root as the iterations start, put back when a poll aborts the search.
 Board root_board_copy;
 StateRecord root_record_copy;
 i32 root_key_history_index;

@@ -6,7 +6,7 @@
 #include "control/hash_memory.h"
 #include "platform/shared_memory.h"
 #include "search/hash.h"
-#include "single_process/process_memory.h"
+#include "single_process/process_memory_single.h"
 
 u64 fit_hash_entries_to_memory(u64 entries) {
   const u64 limit = usable_memory_bytes() / 2;

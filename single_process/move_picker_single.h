@@ -15,22 +15,22 @@
 #include "board/types.h"
 
 enum PickStageSingle : u8 {
-  STAGE_START = 0,              // a node not in check (never filled)
-  STAGE_HASH_MOVE = 1,          // the record's hash_move
-  STAGE_CAPTURES = 2,           // captures that pass the exchange test, best first
-  STAGE_KILLERS = 3,            // both killers, then the counter moves that are no killer
-  STAGE_QUIETS = 4,             // quiet moves by history, killers and counter moves skipped
-  STAGE_BAD_CAPTURES = 5,       // the captures that failed the exchange test
-  STAGE_END = 6,                //
-  STAGE_EVASION_START = 7,      // a node in check (never filled)
-  STAGE_EVASION_HASH_MOVE = 8,  //
-  STAGE_EVASIONS = 9,           // every evasion, best first
-  STAGE_EVASION_END = 10,       //
-  STAGE_TACTICAL_START = 11,    // captures and checks only (never filled)
-  STAGE_TACTICAL_HASH_MOVE = 12,
-  STAGE_TACTICAL_CAPTURES = 13,  // every capture of capture_targets, best first
-  STAGE_QUIET_CHECKS = 14,       // quiet checks, best first
-  STAGE_TACTICAL_END = 15,
+  STAGE_START = 0,                // a node not in check (never filled)
+  STAGE_HASH_MOVE = 1,            // the record's hash_move
+  STAGE_CAPTURES = 2,             // captures that pass the exchange test, best first
+  STAGE_KILLERS = 3,              // both killers, then the counter moves that are no killer
+  STAGE_QUIETS = 4,               // quiet moves by history, killers and counter moves skipped
+  STAGE_BAD_CAPTURES = 5,         // the captures that failed the exchange test
+  STAGE_END = 6,                  // nothing more
+  STAGE_EVASION_START = 7,        // a node in check (never filled)
+  STAGE_EVASION_HASH_MOVE = 8,    // the record's hash_move
+  STAGE_EVASIONS = 9,             // every evasion, best first
+  STAGE_EVASION_END = 10,         // nothing more
+  STAGE_TACTICAL_START = 11,      // captures and checks only (never filled)
+  STAGE_TACTICAL_HASH_MOVE = 12,  // the record's hash_move
+  STAGE_TACTICAL_CAPTURES = 13,   // every capture of capture_targets, best first
+  STAGE_QUIET_CHECKS = 14,        // quiet checks, best first
+  STAGE_TACTICAL_END = 15,        // nothing more
 };
 
 // The stages after which a node has nothing more (pick_stage never passes them).
@@ -44,7 +44,7 @@ constexpr u8 PICK_SELECT_BEST = 1;
 constexpr u8 PICK_BAD_CAPTURES_UNSORTED = 2;
 
 // The record field that the multi-process revision leaves reserved holds the hash move here.
-inline u16& record_hash_move(StateRecord* st) { return st->reserved126; }
+inline u16& record_hash_move(StateRecord* st) { return st->hash_move; }
 
 // Sorts the slice [first, end) of a move list in place, largest entry first (signed 32-bit
 // comparison, selection of the first of equal largest entries).

@@ -2,7 +2,7 @@
 // moves, in the picker's order with the hash move first, kept in search order across iterations
 // and aspiration re-searches by a sort key in each entry, and the single-line root search.
 //
-// compact_root_list (declared in search/root.h, CompactRootList of the design): u32[256], each
+// compact_root_list (declared in search/root.h; its type is CompactRootList): u32[256], each
 // entry a Move in bits 0-15 and its sort key in bits 16-31 (0, 1, 2, or the move number + 3);
 // the first 0 entry ends the list. A legal position has at most 218 moves, so the list and its
 // 0 entry always fit. The second entry is 0 exactly when the root has at most one legal move.
@@ -24,3 +24,9 @@ void sort_root_moves(u32* end);
 // The move of the entry at the root record's list_cursor (here an index into compact_root_list),
 // and the cursor advanced past it; 0 at the end of the list.
 Move next_root_move();
+
+// The driver's copies of the root, written before the iterations start and put back when a poll
+// aborts the search.
+extern Board root_board_copy;
+extern StateRecord root_record_copy;
+extern i32 root_key_history_index;

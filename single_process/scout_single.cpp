@@ -193,8 +193,9 @@ int search_scout(int beta, int depth, SearchFlags flags) {
           e = singular_extension_of(level, parent);
       }
     }
-    // 14.3 Recapture extension.
-    if (depth < 16 && st->last_move != 0 && move_to(hash_move) == move_to(st->last_move) &&
+    // 14.3 Recapture extension. After a null move last_move is 0, so a capture on a1 counts as
+    // the recapture there, as in the other revision.
+    if (depth < 16 && move_to(hash_move) == move_to(st->last_move) &&
         board.squares[move_to(hash_move)] != EMPTY && e < 2)
       e = 2;
     // 14.4 Search it.

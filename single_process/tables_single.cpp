@@ -3,7 +3,7 @@
 #include "board/build_config.h"
 #include "board/tables.h"
 #include "eval/material.h"
-#include "single_process/process_memory.h"
+#include "single_process/process_memory_single.h"
 
 void build_slider_tables() {
   SLIDER_ATTACKS =

@@ -12,9 +12,11 @@ signatures=()
 
 for preset in "${presets[@]}"; do
   echo "=== $preset"
-  if ! cmake --preset "$preset" >/dev/null || ! cmake --build "build/$preset" -j"$jobs" >/dev/null; then
-    echo "build of $preset failed"
-    cmake --build "build/$preset" -j1 2>&1 | grep -m 20 -E 'error|Error' || true
+  mkdir -p build
+  log="build/$preset.log"
+  if ! { cmake --preset "$preset" && cmake --build "build/$preset" -j"$jobs"; } >"$log" 2>&1; then
+    echo "build of $preset failed:"
+    grep -m 20 -E 'error|Error' "$log" || tail -n 20 "$log"
     failed+=("$preset (build)")
     continue
   fi

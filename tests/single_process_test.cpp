@@ -539,6 +539,30 @@ TEST_F(SingleProcess, TwoHundredEighteenRootMovesAndTheirMultiPvCopy) {
   EXPECT_NE(multipv_list[217] & 0xffff, 0u);
 }
 
+TEST_F(SingleProcess, DeepEnoughPvHashEntriesAnswerAtOnce) {
+  setup("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+  const u32 stored = make_move_code(sq("f1"), sq("b5"));
+  // The PV search trusts the entry whatever the fifty-move counters: stored at 10, probed at 60.
+  current_state->fifty_counter = 10;
+  pv_hash_store(stored, 77, 10, 0, 0, 0);
+  current_state->fifty_counter = 60;
+  EXPECT_EQ(search_pv<WHITE>(-MATE_SCORE, MATE_SCORE, 8, 0), 77);
+  EXPECT_EQ(current_state->best_move, stored);
+  option_pv_hash = 0;
+  EXPECT_NE(search_pv<WHITE>(-100, 100, 4, 0), 77) << "with PV Hash off it searches";
+  option_pv_hash = 1;
+
+  // The root search returns the stored score and leaves the reported move alone.
+  current_state->fifty_counter = 0;
+  build_root_moves<WHITE>();
+  root_best_move = make_move_code(sq("d2"), sq("d4"));
+  const u64 before = nodes;
+  EXPECT_EQ(search_root<WHITE>(-MATE_SCORE, MATE_SCORE, 8), 77);
+  EXPECT_EQ(nodes, before) << "no move is searched";
+  EXPECT_EQ(root_best_move, make_move_code(sq("d2"), sq("d4")));
+  EXPECT_EQ(root_entry_key(compact_root_list[0]), 2) << "the list is sorted and re-keyed first";
+}
+
 template <int Us>
 int pv_search(int depth) {
   return search_pv<Us>(-MATE_SCORE, MATE_SCORE, depth, 0);

@@ -1,4 +1,4 @@
-#include "single_process/process_memory.h"
+#include "single_process/process_memory_single.h"
 
 #include <cstdio>
 #include <cstdlib>
