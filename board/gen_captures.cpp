@@ -1,35 +1,34 @@
 // Capture and quiet-check generators. Squares are always taken from the lowest up, so the lists
 // come out in the same order in every process and build.
 #include "board/bitops.h"
+#include "board/gen_helpers.h"
 #include "board/movegen.h"
 #include "board/position.h"
 #include "board/tables.h"
 
+using namespace movegen_detail;
+
 namespace {
 
-inline u32 capture_score(int attacker, int victim) { return u32(CAPTURE_SCORE[attacker][victim]); }
-
-constexpr u32 QUEEN_PROMOTION_SCORE = 0x21000000;
 constexpr u32 DISCOVERED_CHECK_SCORE = 0x40000000;
 
-// Every move of the unit on `from` onto `targets`, each scored as its capture of the target.
-inline MoveListEntry* push_captures(MoveListEntry* list, const MoveListEntry* last, int piece,
-                                    int from, u64 targets) {
-  while (targets) {
-    const int to = pop_lsb(targets);
-    list =
-        push_entry(list, last, capture_score(piece, board.squares[to]) | make_move_code(from, to));
-  }
-  return list;
-}
-
-// The units of `pieces` in square order, each onto attacks(square) & targets.
-template <typename Attacks>
-inline MoveListEntry* push_piece_moves(MoveListEntry* list, const MoveListEntry* last, u64 pieces,
-                                       u64 targets, Attacks attacks) {
-  while (pieces) {
-    const int from = pop_lsb(pieces);
-    list = push_captures(list, last, board.squares[from], from, attacks(from) & targets);
+// Promotions with capture onto `to_set`, each from the square Dir (a diagonal step) behind it:
+// the queen always, the knight when it checks.
+template <int Us, int Dir>
+inline MoveListEntry* push_promotion_captures(MoveListEntry* list, const MoveListEntry* last,
+                                              u64 to_set, u64 knight_checks) {
+  constexpr int Pawn = piece_of(WHITE_PAWN, Us);
+  while (to_set) {
+    const int to = pop_lsb(to_set);
+    const int from = to - Dir;
+    const int victim = board.squares[to];
+    list = push_entry(list, last,
+                      QUEEN_PROMOTION_SCORE | capture_score(0, victim) |
+                          make_move_code(from, to, MOVE_PROMOTION_QUEEN));
+    if (knight_checks & square_bit(to))
+      list =
+          push_entry(list, last,
+                     capture_score(Pawn, victim) | make_move_code(from, to, MOVE_PROMOTION_KNIGHT));
   }
   return list;
 }
@@ -54,16 +53,7 @@ MoveListEntry* generate_captures(MoveListEntry* list, MoveListEntry* last) {
   const u64 pawns = board.piece_bitboards[Pawn];
 
   // 1. En passant, whatever the targets.
-  if (st->ep_square) {
-    const int to = st->ep_square;
-    u64 capturers = PAWN_ATTACKS[Them][to] & pawns;
-    while (capturers) {
-      const int from = pop_lsb(capturers);
-      list = push_entry(
-          list, last,
-          capture_score(WHITE_PAWN, BLACK_PAWN) | make_move_code(from, to, MOVE_EN_PASSANT));
-    }
-  }
+  if (st->ep_square) list = push_en_passant<Us>(list, last, st->ep_square, pawns);
 
   // 2. Promotions by a push, whatever the targets; the knight only when it checks.
   u64 pushers = pawns & SeventhRank & shift_by<-Up>(~occ);
@@ -78,32 +68,10 @@ MoveListEntry* generate_captures(MoveListEntry* list, MoveListEntry* last) {
 
   // 3, 4. Promotions with capture onto the targets, towards the h-file first.
   const u64 promoting = pawns & SeventhRank;
-  u64 to_h = shift_by<TowardsH>(promoting & ~FILE_MASKS[7]) & targets;
-  while (to_h) {
-    const int to = pop_lsb(to_h);
-    const int from = to - TowardsH;
-    const int victim = board.squares[to];
-    list = push_entry(list, last,
-                      QUEEN_PROMOTION_SCORE | capture_score(0, victim) |
-                          make_move_code(from, to, MOVE_PROMOTION_QUEEN));
-    if (knight_checks & square_bit(to))
-      list =
-          push_entry(list, last,
-                     capture_score(Pawn, victim) | make_move_code(from, to, MOVE_PROMOTION_KNIGHT));
-  }
-  u64 to_a = shift_by<TowardsA>(promoting & ~FILE_MASKS[0]) & targets;
-  while (to_a) {
-    const int to = pop_lsb(to_a);
-    const int from = to - TowardsA;
-    const int victim = board.squares[to];
-    list = push_entry(list, last,
-                      QUEEN_PROMOTION_SCORE | capture_score(0, victim) |
-                          make_move_code(from, to, MOVE_PROMOTION_QUEEN));
-    if (knight_checks & square_bit(to))
-      list =
-          push_entry(list, last,
-                     capture_score(Pawn, victim) | make_move_code(from, to, MOVE_PROMOTION_KNIGHT));
-  }
+  list = push_promotion_captures<Us, TowardsH>(
+      list, last, shift_by<TowardsH>(promoting & ~FILE_MASKS[7]) & targets, knight_checks);
+  list = push_promotion_captures<Us, TowardsA>(
+      list, last, shift_by<TowardsA>(promoting & ~FILE_MASKS[0]) & targets, knight_checks);
 
   // 5. Nothing of ours reaches a target: the rest would be empty.
   if (targets & st->attacks[Us]) {
@@ -128,16 +96,7 @@ MoveListEntry* generate_captures(MoveListEntry* list, MoveListEntry* last) {
                          KING_ATTACKS[king] & targets & ~st->attacks[Them]);
 
     // 8-11. Knights, bishops of both colours together, rooks, queens.
-    list = push_piece_moves(list, last, board.piece_bitboards[piece_of(WHITE_KNIGHT, Us)], targets,
-                            [](int s) { return KNIGHT_ATTACKS[s]; });
-    list = push_piece_moves(list, last,
-                            board.piece_bitboards[piece_of(WHITE_LIGHT_BISHOP, Us)] |
-                                board.piece_bitboards[piece_of(WHITE_DARK_BISHOP, Us)],
-                            targets, [occ](int s) { return bishop_attacks(s, occ); });
-    list = push_piece_moves(list, last, board.piece_bitboards[piece_of(WHITE_ROOK, Us)], targets,
-                            [occ](int s) { return rook_attacks(s, occ); });
-    list = push_piece_moves(list, last, board.piece_bitboards[piece_of(WHITE_QUEEN, Us)], targets,
-                            [occ](int s) { return queen_attacks(s, occ); });
+    list = push_all_piece_moves<Us>(list, last, occ, targets);
   }
 
   // 12. End of the list.

@@ -1,38 +1,18 @@
 // Check-evasion generator: king moves, and against a single checker its capture and the
 // interpositions on the checking line.
 #include "board/bitops.h"
+#include "board/gen_helpers.h"
 #include "board/movegen.h"
 #include "board/position.h"
 #include "board/tables.h"
 
+using namespace movegen_detail;
+
 namespace {
 
-inline u32 capture_score(int attacker, int victim) { return u32(CAPTURE_SCORE[attacker][victim]); }
-
-constexpr u32 QUEEN_PROMOTION_SCORE = 0x21000000;
 constexpr u64 ALL_SQUARES = ~u64(0);
 
 inline bool is_slider(int piece) { return piece >= 6 && piece < 14; }
-
-inline MoveListEntry* push_moves(MoveListEntry* list, const MoveListEntry* last, int piece,
-                                 int from, u64 targets) {
-  while (targets) {
-    const int to = pop_lsb(targets);
-    list =
-        push_entry(list, last, capture_score(piece, board.squares[to]) | make_move_code(from, to));
-  }
-  return list;
-}
-
-template <typename Attacks>
-inline MoveListEntry* push_piece_moves(MoveListEntry* list, const MoveListEntry* last, u64 pieces,
-                                       u64 targets, Attacks attacks) {
-  while (pieces) {
-    const int from = pop_lsb(pieces);
-    list = push_moves(list, last, board.squares[from], from, attacks(from) & targets);
-  }
-  return list;
-}
 
 }  // namespace
 
@@ -80,7 +60,7 @@ MoveListEntry* generate_evasions(MoveListEntry* list, MoveListEntry* last) {
   if (others) {
     const int second = lsb(others);
     if (is_slider(board.squares[second])) king_targets &= ~LINE_THROUGH[king][second];
-    list = push_moves(list, last, King, king, king_targets);
+    list = push_captures(list, last, King, king, king_targets);
     *list = 0;
     return list;
   }
@@ -89,16 +69,8 @@ MoveListEntry* generate_evasions(MoveListEntry* list, MoveListEntry* last) {
   const bool all_targets = targets == ALL_SQUARES;
 
   // 4.1 En passant of the checking pawn that has just advanced two squares.
-  if ((targets & square_bit(checker)) && st->ep_square && st->ep_square == checker + Up) {
-    const int to = st->ep_square;
-    u64 capturers = PAWN_ATTACKS[Them][to] & pawns;
-    while (capturers) {
-      const int from = pop_lsb(capturers);
-      list = push_entry(
-          list, last,
-          capture_score(WHITE_PAWN, BLACK_PAWN) | make_move_code(from, to, MOVE_EN_PASSANT));
-    }
-  }
+  if ((targets & square_bit(checker)) && st->ep_square && st->ep_square == checker + Up)
+    list = push_en_passant<Us>(list, last, st->ep_square, pawns);
 
   // 4.2 Pawn captures of the checker; on the last rank as queen promotion, whatever the targets.
   const int victim = board.squares[checker];
@@ -118,7 +90,7 @@ MoveListEntry* generate_evasions(MoveListEntry* list, MoveListEntry* last) {
   }
 
   // 4.3 The king moves.
-  list = push_moves(list, last, King, king, king_targets);
+  list = push_captures(list, last, King, king, king_targets);
 
   // 4.4 Interposing single pushes: promotions always, the others only with all targets.
   const u64 between = BETWEEN[king][checker];
@@ -144,16 +116,7 @@ MoveListEntry* generate_evasions(MoveListEntry* list, MoveListEntry* last) {
 
   // 4.6 Pieces capture the checker or interpose.
   const u64 block = (between | square_bit(checker)) & targets;
-  list = push_piece_moves(list, last, board.piece_bitboards[piece_of(WHITE_KNIGHT, Us)], block,
-                          [](int s) { return KNIGHT_ATTACKS[s]; });
-  list = push_piece_moves(list, last,
-                          board.piece_bitboards[piece_of(WHITE_LIGHT_BISHOP, Us)] |
-                              board.piece_bitboards[piece_of(WHITE_DARK_BISHOP, Us)],
-                          block, [occ](int s) { return bishop_attacks(s, occ); });
-  list = push_piece_moves(list, last, board.piece_bitboards[piece_of(WHITE_ROOK, Us)], block,
-                          [occ](int s) { return rook_attacks(s, occ); });
-  list = push_piece_moves(list, last, board.piece_bitboards[piece_of(WHITE_QUEEN, Us)], block,
-                          [occ](int s) { return queen_attacks(s, occ); });
+  list = push_all_piece_moves<Us>(list, last, occ, block);
 
   // 4.7 End of the list.
   *list = 0;

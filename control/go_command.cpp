@@ -4,6 +4,7 @@
 
 #include "board/build_config.h"
 #include "board/position.h"
+#include "control/command_words.h"
 #include "control/options.h"
 #include "control/position_command.h"
 #include "control/process_state.h"
@@ -17,22 +18,6 @@
 #include "search/shared_block.h"
 
 namespace {
-
-// Word scan with the semantics of strtok on blanks: the blank after each word becomes the end of
-// the string as the scan reaches it.
-char* next_word(char** cursor) {
-  char* p = *cursor;
-  while (*p == ' ') ++p;
-  if (*p == 0) {
-    *cursor = p;
-    return nullptr;
-  }
-  char* word = p;
-  while (*p != 0 && *p != ' ') ++p;
-  if (*p == ' ') *p++ = 0;
-  *cursor = p;
-  return word;
-}
 
 bool is_file(char c) { return c >= 'a' && c <= 'h'; }
 bool is_rank(char c) { return c >= '1' && c <= '8'; }

@@ -28,8 +28,11 @@ void new_game(i32 clear_hash) {
     }
   }
 
-  // 5. The start position (the set-up advances hash_date).
+  // 5. The start position (the set-up advances hash_date). The single-process revision's new
+  // game keeps the date it had before the set-up: 0 after start-up, 1 after a clearing.
+  const u16 date_before_setup = hash_date;
   set_position_fen(START_FEN);
+  if constexpr (kRevision29) hash_date = date_before_setup;
 
   // 6. MultiPV starts at 1 only with the process; a restart keeps the option's value. The
   // single-process revision sets it back to 1 at every new game.

@@ -109,14 +109,20 @@ void restart_process_group() {
   release_split_points_from(0);
   atomic_exchange(&process_slot(0).busy, 0);
 
-  // 2. Wait until every child is idle; one that has died counts as idle.
-  for (int i = 1; i < process_count && i < MAX_PROCESSES;) {
-    if (atomic_load(&process_slot(i).busy) != 0 && !child_has_exited(child_pids[i])) {
-      sleep_ms(1);
-      i = 1;
-      continue;
+  // 2. Wait until every child is idle. One that has died counts as idle and ends the wait: a
+  // busy one may be spinning on a split-point lock the dead one held, and all are ended next and
+  // their slots reset anyway.
+  for (;;) {
+    bool busy = false;
+    bool died = false;
+    for (int i = 1; i < process_count && i < MAX_PROCESSES; ++i) {
+      if (child_pids[i] > 0 && child_has_exited(child_pids[i]))
+        died = true;
+      else if (atomic_load(&process_slot(i).busy) != 0)
+        busy = true;
     }
-    ++i;
+    if (died || !busy) break;
+    sleep_ms(1);
   }
 
   // 3-4. End and reap the children.
@@ -152,6 +158,10 @@ void restart_process_group() {
     else
       pin_to_all_processors();
   }
+}
+
+bool child_process_has_died(int index) {
+  return index < 1 || index >= MAX_PROCESSES || child_has_exited(child_pids[index]);
 }
 
 void terminate_child_processes() {

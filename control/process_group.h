@@ -37,6 +37,10 @@ void start_child_processes();
 // The caller then goes on with the hash memory, new_game and start_child_processes.
 void restart_process_group();
 
+// True when child `index` has ended (or was never started): a split-point lock it holds is never
+// given back.
+bool child_process_has_died(int index);
+
 // "quit": sends every child the terminate message and ends it, without waiting for it to finish
 // its work.
 void terminate_child_processes();

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "board/build_config.h"
+#include "control/command_words.h"
 #include "control/epd.h"
 #include "control/hash_memory.h"
 #include "control/new_game.h"
@@ -61,22 +62,6 @@ struct OptionLine {
     return pos < length && text[pos] == 't' ? 1 : 0;
   }
 };
-
-// Word scan with the semantics of strtok on blanks: runs of blanks separate, and the blank after
-// each word is overwritten by the end of the string as the scan reaches it.
-char* next_word(char** cursor) {
-  char* p = *cursor;
-  while (*p == ' ') ++p;
-  if (*p == 0) {
-    *cursor = p;
-    return nullptr;
-  }
-  char* word = p;
-  while (*p != 0 && *p != ' ') ++p;
-  if (*p == ' ') *p++ = 0;
-  *cursor = p;
-  return word;
-}
 
 enum OptionId {
   OPT_HASH,

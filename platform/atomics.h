@@ -55,10 +55,11 @@ inline bool atomic_test_and_reset(std::uint32_t* p, std::uint32_t bit) {
   return (__atomic_fetch_and(p, ~bit, __ATOMIC_SEQ_CST) & bit) != 0;
 }
 
-// Spin lock on a shared word: 0 free, 1 held.
+// Spin lock on a shared word: 0 free, otherwise held. The taker writes its own non-zero mark
+// (the main process 1), so that a waiter can tell who holds the lock.
 inline bool spin_lock_is_held(const std::int32_t* lock) { return atomic_load(lock) != 0; }
-inline void spin_lock_acquire(std::int32_t* lock) {
-  while (!atomic_compare_exchange(lock, 0, 1)) {
+inline void spin_lock_acquire(std::int32_t* lock, std::int32_t mark = 1) {
+  while (!atomic_compare_exchange(lock, 0, mark)) {
     do cpu_pause();
     while (atomic_load(lock) != 0);
   }

@@ -13,8 +13,10 @@ void flush_terminal_input();
 // Makes standard input and output unbuffered. Input must be: a buffered stdin would hide lines
 // it has already read from the poll, and a "stop" would be lost.
 void make_standard_streams_unbuffered();
-// True when a read of standard input would not block: bytes wait, the other end is closed, or
-// the descriptor is in error (so the read reports it). Also true when the test itself fails.
+// True when read_input_line would not block: a whole line (or a piece as long as a line can be)
+// waits, the other end is closed, or the descriptor is in error (so the read reports it). Also
+// true when the test itself fails. Part of a line without its line feed does not count: it is
+// kept for the next read, so a search never waits on the rest of a line.
 bool standard_input_waiting();
 // Reads one line (at most size - 1 bytes, a longer line comes in pieces) into `buffer`, keeping
 // the line feed. False at the end of input: for end of file and read errors alike, and when the

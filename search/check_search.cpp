@@ -14,6 +14,7 @@
 #include "search/hash.h"
 #include "search/move_picker.h"
 #include "search/move_tests.h"
+#include "search/reductions.h"
 #include "search/search_internal.h"
 
 namespace {
@@ -326,13 +327,7 @@ int search_excluding(int bound, int depth, SearchFlags flags) {
           st->pick_flags |= PICK_FLAG_UNSORTED;
           continue;
         }
-        if (depth >= 6) {
-          int r = floor_log2(n);
-          if (m == st->counter_moves[0] || m == st->counter_moves[1]) r = r > 1 ? r - 1 : 0;
-          if (full - r > 3 && !see_passes<Us>(m, -50)) r += 2;
-          if (r == 1 && full - 1 > 3) r = n > 3 ? 2 : 0;
-          searched = full - r > 3 ? full - r : 3;
-        }
+        if (depth >= 6) searched = reduced_quiet_depth<Us>(st, m, n, full);
       }
       if (!check) {
         const int g = gain_table[board.squares[move_from(m)]][m & 0xfff];

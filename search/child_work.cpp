@@ -29,7 +29,7 @@ void check_split_point_cutoffs() {
              atomic_load(&sp->best_score) >= atomic_load(&sp->beta);
     };
     if (!reached_beta()) continue;
-    spin_lock_acquire(&sp->spin_lock);
+    lock_split_point(sp);
     const bool still = reached_beta();
     spin_lock_release(&sp->spin_lock);
     if (still) jump_to_split_point(ply);
@@ -126,7 +126,7 @@ bool snapshot_is_usable(const PositionSnapshot& s) {
                     : search_split_move<BLACK>(move, alpha, beta, pv, reduced, full, extension);
 
   // 8. Report, unless the owner took the move over meanwhile.
-  spin_lock_acquire(&sp->spin_lock);
+  lock_split_point(sp);
   atomic_exchange(&own.busy, 0);
   const bool stopped = atomic_test_and_reset(&own.messages, MSG_STOP);
   holding_move = false;
@@ -178,7 +178,7 @@ bool work_on_split_point() {
 
   // 5. Take the move: a look without the lock, then again under it.
   if (!can_take(sp, j) || spin_lock_is_held(&sp->spin_lock)) return false;
-  spin_lock_acquire(&sp->spin_lock);
+  lock_split_point(sp);
   if (!can_take(sp, j) || !snapshot_is_usable(sp->snapshot) || sp->moves[j].move == 0) {
     spin_lock_release(&sp->spin_lock);
     return false;

@@ -176,43 +176,36 @@ void copy_pv_hit_to_hash(PvHashEntry* entry) {
 
 namespace {
 
+// The best move candidate found so far by stored_pv_move.
+struct StoredMove {
+  Move move = 0;
+  int depth = 0;
+  bool have = false;
+};
+
+// One bucket's part of stored_pv_move: its entries with `lock`, the move's depth read from
+// `depth_field`.
+template <typename Entry>
+void take_bucket_move(Entry* bucket, u32 lock, u8 Entry::*depth_field, StoredMove* best) {
+  for (int i = 0; i < HASH_BUCKET_SIZE; ++i) {
+    Entry& e = bucket[i];
+    if (e.lock != lock) continue;
+    if constexpr (kRevision29) e.date = hash_date;
+    const Move m = e.move;
+    const int d = e.*depth_field;
+    if (m != 0 && (!best->have || d > best->depth)) *best = StoredMove{m, d, true};
+    if constexpr (kRevision29) break;
+  }
+}
+
 // The move the tables hold for the current position, 0 when none. The multi-process revision
 // takes the deepest candidate of each bucket and writes no dates; the single-process revision
 // takes the first matching entry of each bucket and refreshes it.
 Move stored_pv_move(u64 key) {
-  const u32 lock = u32(key);
-  Move move = 0;
-  int depth = 0;
-  bool have = false;
-  HashEntry* bucket = hash_bucket(key);
-  for (int i = 0; i < HASH_BUCKET_SIZE; ++i) {
-    HashEntry& e = bucket[i];
-    if (e.lock != lock) continue;
-    if constexpr (kRevision29) e.date = hash_date;
-    const Move m = e.move;
-    const int d = e.lower_depth;
-    if (m != 0 && (!have || d > depth)) {
-      move = m;
-      depth = d;
-      have = true;
-    }
-    if constexpr (kRevision29) break;
-  }
-  PvHashEntry* pv_bucket = pv_hash_bucket(key);
-  for (int i = 0; i < HASH_BUCKET_SIZE; ++i) {
-    PvHashEntry& e = pv_bucket[i];
-    if (e.lock != lock) continue;
-    if constexpr (kRevision29) e.date = hash_date;
-    const Move m = e.move;
-    const int d = e.depth;
-    if (m != 0 && (!have || d > depth)) {
-      move = m;
-      depth = d;
-      have = true;
-    }
-    if constexpr (kRevision29) break;
-  }
-  return move;
+  StoredMove best;
+  take_bucket_move(hash_bucket(key), u32(key), &HashEntry::lower_depth, &best);
+  take_bucket_move(pv_hash_bucket(key), u32(key), &PvHashEntry::depth, &best);
+  return best.move;
 }
 
 // A repetition of the position just reached, within the reach of its fifty-move counter.

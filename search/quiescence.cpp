@@ -53,6 +53,19 @@ inline bool wins_material(u32 m) {
   return PIECE_VALUES[board.squares[move_to(m)]] > PIECE_VALUES[board.squares[move_from(m)]];
 }
 
+// Move m made and searched to `depth` (by the evasion search when ChildInCheck: the move
+// checks), then unmade; returns its score.
+template <int Us, bool ChildInCheck = false>
+inline int search_quiescence_move(u32 m, int alpha, int beta, int depth) {
+  constexpr int Them = Us ^ 1;
+  make_move<Us>(m);
+  const int v =
+      ChildInCheck ? -search_quiescence_in_check<Them>(-beta, -alpha, depth, QUIESCENCE_CHILD_FLAGS)
+                   : -search_quiescence<Them>(-beta, -alpha, depth, QUIESCENCE_CHILD_FLAGS);
+  unmake_move<Us>(m);
+  return v;
+}
+
 }  // namespace
 
 template <int Us>
@@ -102,9 +115,7 @@ int search_quiescence(int alpha, int beta, int depth, SearchFlags flags) {
     if (is_pseudo_legal<Us>(hash_move) && move_is_legal<Us>(hash_move) &&
         (worth_trying || move_gives_check<Us>(hash_move))) {
       wins = wins_material(hash_move) ? 1 : 0;
-      make_move<Us>(hash_move);
-      const int v = -search_quiescence<Them>(-beta, -alpha, depth - 1, QUIESCENCE_CHILD_FLAGS);
-      unmake_move<Us>(hash_move);
+      const int v = search_quiescence_move<Us>(hash_move, alpha, beta, depth - 1);
       if (v > best) best = v;
       if (v > alpha) alpha = v;
       if (v >= beta) {
@@ -124,9 +135,7 @@ int search_quiescence(int alpha, int beta, int depth, SearchFlags flags) {
   while (const Move m = pick_from_list()) {
     if (m == hash_move || !move_is_legal<Us>(m) || !see_passes<Us>(m, -50)) continue;
     if (wins_material(m)) ++wins;
-    make_move<Us>(m);
-    const int v = -search_quiescence<Them>(-beta, -alpha, depth - 1, QUIESCENCE_CHILD_FLAGS);
-    unmake_move<Us>(m);
+    const int v = search_quiescence_move<Us>(m, alpha, beta, depth - 1);
     if (v > best) best = v;
     if (v > alpha) alpha = v;
     if (v >= beta) {
@@ -147,10 +156,7 @@ int search_quiescence(int alpha, int beta, int depth, SearchFlags flags) {
       if (m == hash_move || !move_is_legal<Us>(m) || (alpha >= 0 && m == reversal) ||
           !see_passes<Us>(m, -50))
         continue;
-      make_move<Us>(m);
-      const int v =
-          -search_quiescence_in_check<Them>(-beta, -alpha, depth - 1, QUIESCENCE_CHILD_FLAGS);
-      unmake_move<Us>(m);
+      const int v = search_quiescence_move<Us, true>(m, alpha, beta, depth - 1);
       if (v > best) best = v;
       if (v > alpha) alpha = v;
       if (v >= beta) {
@@ -175,9 +181,7 @@ int search_quiescence(int alpha, int beta, int depth, SearchFlags flags) {
             !see_passes<Us>(m, -50))
           continue;
         ++wins;
-        make_move<Us>(m);
-        const int v = -search_quiescence<Them>(-beta, -alpha, depth - 1, QUIESCENCE_CHILD_FLAGS);
-        unmake_move<Us>(m);
+        const int v = search_quiescence_move<Us>(m, alpha, beta, depth - 1);
         if (v > best) best = v;
         if (v > alpha) alpha = v;
         if (v >= beta) {
@@ -261,10 +265,7 @@ int search_quiescence_in_check(int alpha, int beta, int depth, SearchFlags flags
         continue;
       }
     }
-    make_move<Us>(m);
-    const int v =
-        -search_quiescence<Them>(-beta, -alpha, depth - 1 + extension, QUIESCENCE_CHILD_FLAGS);
-    unmake_move<Us>(m);
+    const int v = search_quiescence_move<Us>(m, alpha, beta, depth - 1 + extension);
     if (v > best) best = v;
     if (v > alpha) alpha = v;
     if (v >= beta) return v;

@@ -9,6 +9,7 @@
 #include "search/hash.h"
 #include "search/move_picker.h"
 #include "search/move_tests.h"
+#include "search/reductions.h"
 #include "search/search_internal.h"
 
 u64 nodes_synced = 0;
@@ -297,13 +298,7 @@ int search_scout(int beta, int depth, SearchFlags flags) {
         st->pick_flags |= PICK_FLAG_UNSORTED;
         continue;
       }
-      if (depth >= 6) {
-        int r = floor_log2(n);
-        if (m == st->counter_moves[0] || m == st->counter_moves[1]) r = r > 1 ? r - 1 : 0;
-        if (full - r > 3 && !see_passes<Us>(m, -50)) r += 2;
-        if (r == 1 && full - r > 3) r = n > 3 ? 2 : 0;
-        reduced = full - r > 3 ? full - r : 3;
-      }
+      if (depth >= 6) reduced = reduced_quiet_depth<Us>(st, m, n, full);
     }
     if (quiet) {
       // 19.5 Gain futility for quiet moves that do not check.

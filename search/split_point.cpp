@@ -6,6 +6,7 @@
 
 #include "board/bitops.h"
 #include "board/make_move.h"
+#include "control/process_group.h"
 #include "search/hash.h"
 
 namespace {
@@ -42,6 +43,27 @@ std::jmp_buf child_abort_point;
 
 void send_message(int index, u32 bits) {
   if (index >= 0 && index < MAX_PROCESSES) atomic_or(&process_slot(index).messages, bits);
+}
+
+void lock_split_point(SplitPoint* sp) {
+  const i32 mark = process_index + 1;
+  if (!is_main_process()) {
+    spin_lock_acquire(&sp->spin_lock, mark);
+    return;
+  }
+  // Pauses between two looks at whether the holder still lives (a system call): a few ms.
+  constexpr u32 HOLDER_CHECK_SPINS = 0xffff;
+  for (u32 spins = 0;; ++spins) {
+    const i32 holder = atomic_load(&sp->spin_lock);
+    if (holder == 0) {
+      if (atomic_compare_exchange(&sp->spin_lock, 0, mark)) return;
+    } else if ((spins & HOLDER_CHECK_SPINS) == HOLDER_CHECK_SPINS && holder > 1 &&
+               holder <= MAX_PROCESSES && child_process_has_died(holder - 1) &&
+               atomic_compare_exchange(&sp->spin_lock, holder, mark)) {
+      return;
+    }
+    cpu_pause();
+  }
 }
 
 void clear_split_point(SplitPoint* sp) {
@@ -94,7 +116,7 @@ void load_position_snapshot(const PositionSnapshot* snapshot, int ply) {
 }
 
 void release_split_point(SplitPoint* sp, int held) {
-  if (!held) spin_lock_acquire(&sp->spin_lock);
+  if (!held) lock_split_point(sp);
   if (sp->active) {
     int count = sp->move_count;
     if (count < 0) count = 0;
@@ -167,7 +189,7 @@ SplitOutcome search_split_point(SplitPoint* sp) {
   const bool pv = sp->pv != 0;
 
   // 3. Publish.
-  spin_lock_acquire(&sp->spin_lock);
+  lock_split_point(sp);
   sp->active = 1;
   atomic_or(&own.split_mask[ply >> 6], u64(1) << (ply & 63));
   sp->moves[sp->move_count].move = 0;
@@ -229,7 +251,7 @@ SplitOutcome search_split_point(SplitPoint* sp) {
       unmake_move<Us>(move);
 
       // 7. Report.
-      spin_lock_acquire(&sp->spin_lock);
+      lock_split_point(sp);
       entry.result = r;
       entry.flags |= SPLIT_MOVE_RESULT;
       if (pv) {

@@ -28,6 +28,11 @@ extern std::jmp_buf child_abort_point;
 // Sets `bits` in the message word of process `index` (ignored for an index out of range).
 void send_message(int index, u32 bits);
 
+// Takes the split point's lock, marking it with 1 + process_index. A child killed inside its few
+// locked steps never gives its lock back: the main process, after spinning a while, takes over a
+// lock whose marked holder has died, so that neither a search nor a restart waits for ever.
+void lock_split_point(SplitPoint* sp);
+
 void clear_split_point(SplitPoint* sp);
 // Copies the position of the current record (board, the last keys, the killers below it, the
 // hash date) into the snapshot.

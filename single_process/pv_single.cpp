@@ -165,9 +165,13 @@ int search_pv(int alpha, int beta, int depth, SearchFlags flags) {
   u16 counters[2];
   if (in_check) {
     start_picker(st, STAGE_EVASION_START, 0);
-    const int to = move_to(st->last_move);
-    counters[0] = st->last_move ? counter_move_table[board.squares[to]][to][0] : 0;
-    counters[1] = st->last_move ? counter_move_table[board.squares[to]][to][1] : 0;
+    counters[0] = st->counter_moves[0];
+    counters[1] = st->counter_moves[1];
+    if (st->last_move != 0) {
+      const int to = move_to(st->last_move);
+      counters[0] = counter_move_table[board.squares[to]][to][0];
+      counters[1] = counter_move_table[board.squares[to]][to][1];
+    }
   } else {
     start_picker(st, STAGE_START, 0);
     load_counter_moves(st);

@@ -63,9 +63,11 @@ class EngineProcess {
   int pid() const { return pid_; }
 
   // Writes one line (the line feed is added). False when the engine no longer reads.
-  bool send(const std::string& line) {
+  bool send(const std::string& line) { return send_text(line + "\n"); }
+
+  // Writes `text` as it is, for a line that arrives in parts.
+  bool send_text(const std::string& text) {
     if (input_ < 0) return false;
-    const std::string text = line + "\n";
     std::size_t done = 0;
     while (done < text.size()) {
       const ssize_t n = ::write(input_, text.data() + done, text.size() - done);

@@ -18,6 +18,7 @@
 #include "eval/pieces.h"
 #include "eval/weights.h"
 #include "platform/cpu.h"
+#include "position_fen.h"
 #include "search/move_tests.h"
 #include "search/ordering_tables.h"
 
@@ -183,43 +184,6 @@ std::string random_fen(std::mt19937& rng) {
   }
 }
 
-// FEN text of the current position.
-std::string board_fen() {
-  static const char LETTERS[] = "  PpNnBbBbRrQqKk";
-  std::string fen;
-  for (int r = 7; r >= 0; --r) {
-    int empty = 0;
-    for (int f = 0; f < 8; ++f) {
-      const int code = board.squares[r * 8 + f];
-      if (!code) {
-        ++empty;
-        continue;
-      }
-      if (empty) fen += char('0' + empty);
-      empty = 0;
-      fen += LETTERS[code];
-    }
-    if (empty) fen += char('0' + empty);
-    if (r) fen += '/';
-  }
-  const StateRecord* st = current_state;
-  fen += st->side_to_move == WHITE ? " w " : " b ";
-  std::string rights;
-  if (st->castling & CASTLE_WHITE_SHORT) rights += 'K';
-  if (st->castling & CASTLE_WHITE_LONG) rights += 'Q';
-  if (st->castling & CASTLE_BLACK_SHORT) rights += 'k';
-  if (st->castling & CASTLE_BLACK_LONG) rights += 'q';
-  fen += rights.empty() ? "-" : rights;
-  if (st->ep_square) {
-    fen += ' ';
-    fen += char('a' + file_of(st->ep_square));
-    fen += char('1' + rank_of(st->ep_square));
-  } else {
-    fen += " -";
-  }
-  return fen + " 0 1";
-}
-
 // The legal moves of the current (evaluated) position, from the engine's own generators.
 template <int Us>
 std::vector<Move> legal_moves() {
@@ -249,7 +213,7 @@ std::vector<std::string> random_game_fens(std::mt19937& rng, int games, int plie
       const std::vector<Move> moves =
           current_state->side_to_move == WHITE ? legal_moves<WHITE>() : legal_moves<BLACK>();
       if (moves.empty()) break;
-      fens.push_back(board_fen());
+      fens.push_back(current_position_fen());
       make_move_any(moves[std::uniform_int_distribution<std::size_t>(0, moves.size() - 1)(rng)]);
     }
   }

@@ -18,6 +18,7 @@
 #include "board/tables.h"
 #include "control/position_command.h"
 #include "engine_process.h"
+#include "position_fen.h"
 #include "search/ordering_tables.h"
 #include "tools/perft_walk.h"
 
@@ -41,43 +42,6 @@ std::string text_of(Move m) {
   char text[8];
   move_to_text(m, text);
   return text;
-}
-
-// FEN of the current position (the move counters as "0 1").
-std::string current_fen() {
-  static const char LETTERS[] = "  PpNnBbBbRrQqKk";
-  std::string fen;
-  for (int rank = 7; rank >= 0; --rank) {
-    int gap = 0;
-    for (int file = 0; file < 8; ++file) {
-      const int code = board.squares[rank * 8 + file];
-      if (code == 0) {
-        ++gap;
-        continue;
-      }
-      if (gap) fen += char('0' + gap);
-      gap = 0;
-      fen += LETTERS[code];
-    }
-    if (gap) fen += char('0' + gap);
-    if (rank) fen += '/';
-  }
-  const StateRecord* st = current_state;
-  fen += st->side_to_move == WHITE ? " w " : " b ";
-  std::string rights;
-  if (st->castling & CASTLE_WHITE_SHORT) rights += 'K';
-  if (st->castling & CASTLE_WHITE_LONG) rights += 'Q';
-  if (st->castling & CASTLE_BLACK_SHORT) rights += 'k';
-  if (st->castling & CASTLE_BLACK_LONG) rights += 'q';
-  fen += rights.empty() ? "-" : rights;
-  fen += ' ';
-  if (st->ep_square) {
-    fen += char('a' + file_of(st->ep_square));
-    fen += char('1' + rank_of(st->ep_square));
-  } else {
-    fen += '-';
-  }
-  return fen + " 0 1";
 }
 
 using Divide = std::map<std::string, u64>;
@@ -158,11 +122,11 @@ std::vector<std::string> playout_positions() {
       Move played[PLIES];
       int ply = 0;
       for (; ply < PLIES; ++ply) {
-        if (ply % EVERY == EVERY - 1) fens.push_back(current_fen());
+        if (ply % EVERY == EVERY - 1) fens.push_back(current_position_fen());
         Move moves[PERFT_MOVES_MAX];
         const int n = perft_legal_moves_any(moves);
         if (n == 0) {
-          fens.push_back(current_fen());  // mate or stalemate
+          fens.push_back(current_position_fen());  // mate or stalemate
           break;
         }
         played[ply] = moves[random() % unsigned(n)];

@@ -9,17 +9,18 @@ TEST(ProcessGroup, OnlyInTheMultiProcessRevision) {
   GTEST_SKIP() << "2.9 alpha runs as one process";
 }
 #else
-#include "control/process_group.h"
-
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "control/process_group.h"
 #include "tests/engine_process.h"
 #include "tests/smp_process.h"
 
@@ -146,6 +147,52 @@ TEST(ProcessGroup, ChildKilledDuringSearchDoesNotHangTheRestart) {
   EXPECT_TRUE(engine.read_until("bestmove", kReplyMs).found);
 }
 
+// The main process's split-point locks of plies 1 to 40 as a child leaves them when it is killed
+// inside its few locked steps: held, with that child's mark (1 + its index) in the lock word.
+void hold_locks_as_dead_child(int main_pid, int index) {
+  const std::string wanted = "/memfd:MORV_SHARED_" + std::to_string(main_pid) + " (deleted)";
+  for (int fd = 3; fd < 256; ++fd) {
+    if (smp_test::descriptor_target(main_pid, fd) != wanted) continue;
+    const std::string path = "/proc/" + std::to_string(main_pid) + "/fd/" + std::to_string(fd);
+    const int own = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(own, 0);
+    void* address = mmap(nullptr, sizeof(SharedBlock), PROT_READ | PROT_WRITE, MAP_SHARED, own, 0);
+    close(own);
+    ASSERT_NE(address, MAP_FAILED);
+    SharedBlock* block = static_cast<SharedBlock*>(address);
+    for (int ply = 1; ply <= 40; ++ply)
+      __atomic_store_n(&block->slots[0].split_points[ply].spin_lock, 1 + index, __ATOMIC_RELEASE);
+    munmap(address, sizeof(SharedBlock));
+    return;
+  }
+  FAIL() << "no shared block";
+}
+
+TEST(ProcessGroup, LockOfAChildKilledWhileHoldingItHangsNeitherSearchNorRestart) {
+  EngineProcess engine(MORV_BINARY);
+  ASSERT_TRUE(engine.started());
+  set_threads(engine, 3);
+  ASSERT_TRUE(ready(engine));
+  ASSERT_EQ(wait_for_child_count(engine.pid(), 2, 5000), 2);
+  for (int child : engine_children(engine.pid())) {
+    const std::vector<std::string> words = smp_test::command_words(child);
+    if (words.size() >= 4 && words[3] == "1") kill(child, SIGKILL);
+  }
+  ASSERT_EQ(wait_for_child_count(engine.pid(), 1, 5000), 1);
+  hold_locks_as_dead_child(engine.pid(), 1);
+  engine.send("position startpos");
+  engine.send("go depth 10");
+  EXPECT_TRUE(engine.read_until("bestmove", kReplyMs).found);
+  set_threads(engine, 2);
+  ASSERT_TRUE(ready(engine));
+  EXPECT_EQ(wait_for_child_count(engine.pid(), 1, 5000), 1);
+  SharedBlockView view(engine.pid());
+  ASSERT_NE(view.block(), nullptr);
+  EXPECT_EQ(view.leftovers(), "");
+  engine.send("go depth 8");
+  EXPECT_TRUE(engine.read_until("bestmove", kReplyMs).found);
+}
+
 TEST(ProcessGroup, FailedChildStartIsReportedAndTheEngineGoesOn) {
   // One process allowed for the user the engine runs as: every child start fails. Root is
   // exempt from the limit, so as root the engine runs as "nobody".
@@ -178,7 +225,7 @@ TEST(ProcessGroup, FailedChildStartIsReportedAndTheEngineGoesOn) {
 }
 
 TEST(ProcessGroup, HandStartedChildExitsAtOnce) {
-  const std::vector<std::vector<std::string>> starts = {
+  const std::vector<std::vector<std::string> > starts = {
       {"child", "1", "99"}, {"child", "0", "1"}, {"child"}, {"child", "99999", "16"}};
   for (const std::vector<std::string>& args : starts) {
     SCOPED_TRACE(args.size() > 1 ? args[1] + " " + args[2] : "bare");

@@ -18,6 +18,7 @@ namespace {
 struct Step {
   enum Kind {
     SEND,    // write `text`
+    PART,    // write `text` without a line feed: the start of a line whose rest comes later
     QUIET,   // for `ms`, no "bestmove" may arrive
     EXPECT,  // within `ms`, a line beginning with `text`; no "bestmove" before it unless that
              // is what is expected
@@ -27,6 +28,7 @@ struct Step {
 };
 
 Step send(const std::string& text) { return {Step::SEND, text, 0}; }
+Step part(const std::string& text) { return {Step::PART, text, 0}; }
 Step quiet(int ms) { return {Step::QUIET, "", ms}; }
 Step expect(const std::string& prefix, int ms) { return {Step::EXPECT, prefix, ms}; }
 
@@ -62,6 +64,9 @@ std::vector<std::string> run_steps(EngineProcess& engine, const std::vector<Step
     switch (step.kind) {
       case Step::SEND:
         EXPECT_TRUE(engine.send(step.text)) << step.text;
+        break;
+      case Step::PART:
+        EXPECT_TRUE(engine.send_text(step.text)) << step.text;
         break;
       case Step::QUIET:
         for (const std::string& line : engine.read_for(step.ms)) {
@@ -142,6 +147,11 @@ const Scenario SCENARIOS[] = {
      {}},
     {"MovetimeAnswersWithinASecond",
      {send("position startpos"), send("go movetime 300"), expect("bestmove", 1000)},
+     1,
+     {}},
+    {"PartOfALineDoesNotHoldUpATimedSearch",
+     {send("position startpos"), send("go movetime 300"), part("isre"), expect("bestmove", 1500),
+      send("ady"), expect("readyok", 1000)},
      1,
      {}},
     {"ClockAnswersInTime",

@@ -225,14 +225,19 @@ TEST_F(SingleProcess, NewGameResetsHistoryMultiPvAndTheHashDate) {
   history_table[WHITE_KNIGHT][sq("f3")] = 0x2040;
   multipv = 3;
   hash_table[9].lock = 77;
-  new_game(0);  // no clearing: the date only advances by the set-up
+  const u16 date = hash_date;
+  new_game(0);  // no clearing, and the new game's set-up starts no generation
+  EXPECT_EQ(hash_date, date);
   EXPECT_EQ(multipv, 1);
   EXPECT_EQ(hash_table[9].lock, 77u);
   for (const auto& row : history_table)
     for (u16 h : row) ASSERT_EQ(h, 0x0101);
   new_game(1);
   EXPECT_EQ(hash_table[9].lock, 0u);
-  EXPECT_EQ(hash_date, 2);  // 1 with the clearing, then the start position's set-up
+  EXPECT_EQ(hash_date, 1);
+  // A "position" command's set-up does advance it.
+  setup("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
+  EXPECT_EQ(hash_date, 2);
 }
 
 TEST_F(SingleProcess, HashSizeChangesAtOnceWithinItsLimits) {

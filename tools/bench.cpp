@@ -7,22 +7,15 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "board/build_config.h"
 #include "board/position.h"
-#include "board/tables.h"
-#include "control/hash_memory.h"
 #include "control/new_game.h"
 #include "control/position_command.h"
-#include "control/process_group.h"
-#include "control/process_state.h"
 #include "control/search_control.h"
 #include "control/uci.h"
 #include "platform/clock.h"
-#include "platform/cpu.h"
-#include "platform/process.h"
 #include "search/driver.h"
-#include "search/shared_block.h"
 #include "tools/bench_positions.h"
+#include "tools/lone_process.h"
 
 namespace {
 
@@ -38,20 +31,7 @@ int main(int argc, char** argv) {
   if (depth < 1) depth = 1;
   if (depth > 62) depth = 62;
 
-  // The start-up of a main process, with one process: the tree must not depend on the machine.
-  require_build_cpu_features();
-  detect_cpu_features();
-  process_index = 0;
-  own_process_id = current_process_id();
-  instance_id = own_process_id;
-  if constexpr (!kRevision29) {  // the single-process revision has no process group
-    start_main_process_group();
-    process_count = 1;
-    shared_block->process_count = 1;
-    pin_to_all_processors();  // one process is never pinned
-  }
-  init_tables();
-  allocate_hash();
+  start_lone_main_process();
   new_game(1);
   info_output = 0;    // no "info" or "bestmove" lines
   input_polling = 0;  // standard input is not a command channel here

@@ -10,19 +10,12 @@
 #include <cstdlib>
 #include <initializer_list>
 
-#include "board/build_config.h"
 #include "board/position.h"
-#include "board/tables.h"
-#include "control/hash_memory.h"
 #include "control/new_game.h"
-#include "control/process_group.h"
-#include "control/process_state.h"
 #include "control/search_control.h"
 #include "platform/clock.h"
-#include "platform/cpu.h"
-#include "platform/process.h"
 #include "search/search.h"
-#include "search/shared_block.h"
+#include "tools/lone_process.h"
 
 namespace {
 
@@ -58,20 +51,7 @@ int main(int argc, char** argv) {
   if (depth < 2) depth = 2;
   if (depth > 40) depth = 40;
 
-  // A main process alone: the tree must not depend on the machine.
-  require_build_cpu_features();
-  detect_cpu_features();
-  process_index = 0;
-  own_process_id = current_process_id();
-  instance_id = own_process_id;
-  if constexpr (!kRevision29) {  // the single-process revision has no process group
-    start_main_process_group();
-    process_count = 1;
-    shared_block->process_count = 1;
-    pin_to_all_processors();
-  }
-  init_tables();
-  allocate_hash();
+  start_lone_main_process();
   info_output = 0;
   input_polling = 0;
 
