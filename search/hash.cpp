@@ -53,6 +53,21 @@ PvHashEntry* pv_replacement_entry(PvHashEntry* bucket) {
   return chosen;
 }
 
+// A store of a position not in the bucket: the replacement entry becomes the position's, with
+// the one bound given and the other empty.
+inline void take_over_entry(u64 key, u32 move, i16 lower, u8 lower_depth, i16 upper,
+                            u8 upper_depth) {
+  HashEntry* e = replacement_entry(hash_bucket(key));
+  e->lock = u32(key);
+  e->date = hash_date;
+  e->move = u16(move);
+  e->lower = lower;
+  e->lower_depth = lower_depth;
+  e->upper = upper;
+  e->upper_depth = upper_depth;
+  e->reserved = 0;
+}
+
 }  // namespace
 
 void hash_store_upper(int score_in, int depth_in) {
@@ -61,15 +76,7 @@ void hash_store_upper(int score_in, int depth_in) {
   const u8 depth = saturate_depth(depth_in);
   HashEntry* e = hash_find(key);
   if (e == nullptr) {
-    e = replacement_entry(hash_bucket(key));
-    e->lock = u32(key);
-    e->date = hash_date;
-    e->move = 0;
-    e->lower = 0;
-    e->lower_depth = 0;
-    e->upper = score;
-    e->upper_depth = depth;
-    e->reserved = 0;
+    take_over_entry(key, 0, 0, 0, score, depth);
     return;
   }
   e->date = hash_date;
@@ -89,15 +96,7 @@ void hash_store_lower(u32 move, int score_in, int depth_in) {
   const u8 depth = saturate_depth(depth_in);
   HashEntry* e = hash_find(key);
   if (e == nullptr) {
-    e = replacement_entry(hash_bucket(key));
-    e->lock = u32(key);
-    e->date = hash_date;
-    e->move = u16(move);
-    e->lower = score;
-    e->lower_depth = depth;
-    e->upper = 0;
-    e->upper_depth = 0;
-    e->reserved = 0;
+    take_over_entry(key, move, score, depth, 0, 0);
     return;
   }
   e->date = hash_date;

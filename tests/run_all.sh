@@ -20,7 +20,11 @@ for preset in "${presets[@]}"; do
     failed+=("$preset (build)")
     continue
   fi
-  if ! ctest --test-dir "build/$preset" -j"$jobs" --output-on-failure --timeout 900; then
+  # The tests that drive whole engines (each a group of processes that spin while they search)
+  # and play timed games run a few at a time, so that they measure the engine, not the load.
+  engines='^(Stockfish|ProcessGroup|Protocol|Table|Threads|UciProcess|SingleProcess)[./]'
+  if ! ctest --test-dir "build/$preset" -j"$jobs" -E "$engines" --output-on-failure --timeout 900 ||
+     ! ctest --test-dir "build/$preset" -j4 -R "$engines" --output-on-failure --timeout 900; then
     failed+=("$preset (tests)")
   fi
   if [ "$preset" != sanitize ] && [ -x "build/$preset/bench" ]; then
