@@ -51,16 +51,16 @@ void piece_sets_of(const u8* squares, u64* sets) {
   }
 }
 
-// Whether side `by` attacks square s, from the piece sets alone.
-bool attacked_by(const u64* sets, int s, int by) {
+// The units of side `by` that attack square s, from the piece sets alone.
+u64 attackers_of(const u64* sets, int s, int by) {
   const u64 occupancy = sets[WHITE] | sets[BLACK];
   const u64 bishops = sets[piece_of(WHITE_LIGHT_BISHOP, by)] |
                       sets[piece_of(WHITE_DARK_BISHOP, by)] | sets[piece_of(WHITE_QUEEN, by)];
   const u64 rooks = sets[piece_of(WHITE_ROOK, by)] | sets[piece_of(WHITE_QUEEN, by)];
-  return (PAWN_ATTACKS[by ^ 1][s] & sets[piece_of(WHITE_PAWN, by)]) ||
-         (KNIGHT_ATTACKS[s] & sets[piece_of(WHITE_KNIGHT, by)]) ||
-         (KING_ATTACKS[s] & sets[piece_of(WHITE_KING, by)]) ||
-         (bishop_attacks(s, occupancy) & bishops) || (rook_attacks(s, occupancy) & rooks);
+  return (PAWN_ATTACKS[by ^ 1][s] & sets[piece_of(WHITE_PAWN, by)]) |
+         (KNIGHT_ATTACKS[s] & sets[piece_of(WHITE_KNIGHT, by)]) |
+         (KING_ATTACKS[s] & sets[piece_of(WHITE_KING, by)]) |
+         (bishop_attacks(s, occupancy) & bishops) | (rook_attacks(s, occupancy) & rooks);
 }
 
 // Pieces beyond a side's initial set (one queen, two rooks, two knights, one bishop of each
@@ -171,8 +171,11 @@ bool parse_fen(const char* text, FenSetup* out, const char** reason, std::size_t
   if ((sets[WHITE_PAWN] | sets[BLACK_PAWN]) & (RANK_MASKS[0] | RANK_MASKS[7]))
     return refuse(reason, "a pawn stands on the first or last rank");
   const int us = setup.side_to_move, them = us ^ 1;
-  if (attacked_by(sets, lsb(sets[piece_of(WHITE_KING, them)]), us))
+  if (attackers_of(sets, lsb(sets[piece_of(WHITE_KING, them)]), us))
     return refuse(reason, "the side not to move is in check");
+  // No move gives more than a double check; the evasions are built for at most two checkers.
+  if (popcount_sw(attackers_of(sets, lsb(sets[piece_of(WHITE_KING, us)]), them)) > 2)
+    return refuse(reason, "the side to move is in check from more than two units");
 
   // Rights whose king or rook has left home cannot be used.
   const u8* sq = setup.squares;

@@ -39,8 +39,8 @@ struct FenSetup {
 // most max_length bytes and never past a terminating zero. Refuses, with a short reason in
 // *reason (when given), text that is not a well-formed placement and side, and any position
 // that cannot be searched safely: not exactly one king per side, more than 8 pawns or 16 units
-// of a side, more promoted pieces than missing pawns, a pawn on the first or last rank, or the
-// side not to move in check. Castling
+// of a side, more promoted pieces than missing pawns, a pawn on the first or last rank, the
+// side not to move in check, or the side to move in check from more than two units. Castling
 // rights whose king or rook is not on its home square are dropped; an en-passant square is
 // kept only when a pawn of the side to move can capture there. Needs init_tables.
 bool parse_fen(const char* text, FenSetup* out, const char** reason = nullptr,

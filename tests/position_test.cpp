@@ -288,6 +288,8 @@ TEST_F(PositionSetup, RefusesUnsafeOrMalformedText) {
       "4k3/8/8/8/1b6/8/8/4K3 b - - 0 1",
       "4k3/8/8/8/8/8/2n5/4K3 b - - 0 1",
       "8/8/8/3kK3/8/8/8/8 w - - 0 1",
+      // The side to move in check from three units (rank, file, knight).
+      "R3k3/8/3N4/8/8/7K/8/4R3 b - - 0 1",
       long_rank.c_str(),
       many_slashes.c_str(),
   };
