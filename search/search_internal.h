@@ -1,9 +1,11 @@
-// Small pieces shared by the tree and quiescence searches: the node's ply, the in-check and
-// material tests, the draw rule at the entry of a node, the input/time poll, the reversal test
-// and the selection pick over a node's own move list.
+// Small pieces shared by the tree and quiescence searches of both revisions: the node's ply, the
+// in-check and material tests, the draw rule at the entry of a node, the input/time poll, the
+// reversal test, the selection pick over a node's own move list, the margin ladders that narrow
+// the capture targets, and the extension a singular level gives.
 #pragma once
 
 #include "board/bitops.h"
+#include "board/build_config.h"
 #include "board/position.h"
 #include "board/tables.h"
 #include "board/types.h"
@@ -79,8 +81,9 @@ inline bool zero_window_entry_tests(int beta, int ply, int* result) {
 }
 
 // The input and hard-time poll of the main process, every POLL_INTERVAL_NODES of its own nodes.
+// May leave the search by a long jump.
 inline void poll_input_every_interval() {
-  if (nodes > nodes_at_poll + POLL_INTERVAL_NODES && is_main_process()) {
+  if (nodes > nodes_at_poll + POLL_INTERVAL_NODES && (kRevision29 || is_main_process())) {
     nodes_at_poll = nodes;
     poll_in_search();
   }
@@ -154,4 +157,32 @@ inline void narrow_capture_targets(int eval, int limit, u64* targets, int* floor
   if (eval + 1400 > limit) return;
   *targets &= ~board.piece_bitboards[piece_of(WHITE_QUEEN, Them)];
   *floor = eval + 1400;
+}
+
+// The margin steps: the enemy pawns (200), minor pieces (500), rooks (700) and queens (1,400) in
+// turn, while eval + margin < limit. A class leaves the targets, and the floor becomes
+// eval + margin, only when the side to move attacks one of its units; a class without an
+// attacked unit changes nothing and the next class is still tried.
+template <int Us>
+inline void narrow_attacked_targets(int eval, int limit, u64* targets, int* floor) {
+  constexpr int Them = Us ^ 1;
+  const u64 attacked = current_state->attacks[Us];
+  const u64 classes[4] = {board.piece_bitboards[piece_of(WHITE_PAWN, Them)], minor_pieces<Them>(),
+                          board.piece_bitboards[piece_of(WHITE_ROOK, Them)],
+                          board.piece_bitboards[piece_of(WHITE_QUEEN, Them)]};
+  constexpr int MARGINS[4] = {200, 500, 700, 1400};
+  for (int i = 0; i < 4; ++i) {
+    if (eval + MARGINS[i] >= limit) return;
+    if (classes[i] & attacked) {
+      *targets &= ~classes[i];
+      *floor = eval + MARGINS[i];
+    }
+  }
+}
+
+// The extension of a move found singular at `level` (1 or 2), by the extension of the move into
+// the node: 2 and 3 from a node reached without extension, 1 and 2 after an extension of 1, 1
+// after more.
+inline int singular_extension_of(int level, int parent_extension) {
+  return (parent_extension == 0 ? 1 : 0) + level - (level == 2 && parent_extension >= 2 ? 1 : 0);
 }

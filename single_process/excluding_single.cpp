@@ -7,7 +7,7 @@
 #include "board/movegen.h"
 #include "search/move_tests.h"
 #include "single_process/move_picker_single.h"
-#include "single_process/search_single.h"
+#include "search/search_internal.h"
 
 namespace {
 
@@ -86,7 +86,7 @@ int search_excluding(int bound, int depth, SearchFlags flags) {
   int result;
 
   // 1. Input and hard-time poll (may long-jump).
-  poll_every_interval();
+  poll_input_every_interval();
 
   // 2. A quiescence node (the excluded move is not excluded there).
   if (depth <= 1) return search_quiescence<Us>(beta - 1, beta, 1, flags);

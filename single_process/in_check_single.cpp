@@ -8,7 +8,7 @@
 #include "board/movegen.h"
 #include "search/hash.h"
 #include "search/move_tests.h"
-#include "single_process/search_single.h"
+#include "search/search_internal.h"
 #include "single_process/singular_single.h"
 
 template <int Us>

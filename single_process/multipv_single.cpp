@@ -11,7 +11,7 @@
 #include "search/move_tests.h"
 #include "search/root.h"
 #include "search/search.h"
-#include "single_process/search_single.h"
+#include "search/search_internal.h"
 
 u32 multipv_list[MULTIPV_LIST_SIZE];
 

@@ -7,7 +7,7 @@
 #include "search/hash.h"
 #include "search/move_tests.h"
 #include "single_process/move_picker_single.h"
-#include "single_process/search_single.h"
+#include "search/search_internal.h"
 #include "single_process/singular_single.h"
 
 u64 nodes_at_poll = 0;
@@ -54,7 +54,7 @@ int search_scout(int beta, int depth, SearchFlags flags) {
   int result;
 
   // 1, 2. Input and hard-time poll (may long-jump).
-  poll_every_interval();
+  poll_input_every_interval();
 
   // 3. A quiescence node.
   if (depth <= 1) return search_quiescence<Us>(beta - 1, beta, 1, flags);

@@ -1,6 +1,6 @@
 #include "single_process/singular_single.h"
 
-#include "single_process/search_single.h"
+#include "search/search_internal.h"
 
 namespace {
 

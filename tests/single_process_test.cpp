@@ -42,7 +42,7 @@ TEST(SingleProcess, OnlyInTheSingleProcessRevision) {
 #include "search/search.h"
 #include "single_process/move_picker_single.h"
 #include "single_process/root_single.h"
-#include "single_process/search_single.h"
+#include "search/search_internal.h"
 
 namespace {
 
