@@ -1,7 +1,8 @@
 // The quiescence searches: below the horizon of the tree searches, resolve the captures (and, in
 // the first quiescence plies, quiet checks and a few quiet moves the gain table rates highly) so
 // that the static evaluation is only trusted in quiet positions. The node in check has its own
-// search over the evasions. Both fail soft and keep their state in the current record.
+// search over the evasions. Both fail soft and keep their state in the current record. The
+// revisions differ only in the margin rule that narrows the capture targets before any move.
 #include "board/make_move.h"
 #include "board/movegen.h"
 #include "search/hash.h"
@@ -18,7 +19,7 @@ constexpr SearchFlags QUIESCENCE_CHILD_FLAGS = FLAG_PROBE_HASH | FLAG_CHECK_DRAW
 inline bool quiescence_hash_probe(int alpha, int beta, u32* hash_move, int* result) {
   const HashEntry* e = hash_find(current_state->key);
   if (e == nullptr) return false;
-  const HashEntry h = *e;  // one read: another process may be rewriting the entry
+  const HashEntry h = *e;  // one read: in a process group another process may rewrite it
   if (h.lower_depth != 0) {
     if (h.lower >= beta) {
       *result = h.lower;
@@ -33,7 +34,8 @@ inline bool quiescence_hash_probe(int alpha, int beta, u32* hash_move, int* resu
   return false;
 }
 
-// Ply limit and draw rule of both searches.
+// Ply limit and draw rule of both searches. The last record of the stack returns its evaluation
+// whatever the flags: no move may be made from it.
 inline bool quiescence_entry_tests(SearchFlags flags, int* result) {
   const int ply = current_ply();
   if (((flags & FLAG_CHECK_DRAWS) && ply >= MAX_PLY) || ply >= LAST_PLY) {
@@ -64,6 +66,17 @@ inline int search_quiescence_move(u32 m, int alpha, int beta, int depth) {
                    : -search_quiescence<Them>(-beta, -alpha, depth, QUIESCENCE_CHILD_FLAGS);
   unmake_move<Us>(m);
   return v;
+}
+
+// Targets and floor before any move: in revision 2.8 every class of enemy units that cannot lift
+// the score to the limit leaves the targets; in 2.9 only such a class of which the side to move
+// attacks a unit, the others staying targets.
+template <int Us>
+inline void narrow_quiescence_targets(int eval, int limit, u64* targets, int* floor) {
+  if constexpr (kRevision29)
+    narrow_attacked_targets<Us>(eval, limit, targets, floor);
+  else
+    narrow_capture_targets<Us>(eval, limit, targets, floor);
 }
 
 }  // namespace
@@ -99,7 +112,7 @@ int search_quiescence(int alpha, int beta, int depth, SearchFlags flags) {
 
   // 7. Targets: units that cannot lift the score to alpha are not worth capturing.
   u64 targets = board.piece_bitboards[Them];
-  narrow_capture_targets<Us>(eval, alpha, &targets, &best);
+  narrow_quiescence_targets<Us>(eval, alpha, &targets, &best);
   st->capture_targets = targets;
 
   int wins = 0;
@@ -224,8 +237,11 @@ int search_quiescence_in_check(int alpha, int beta, int depth, SearchFlags flags
   if (eval - 10 <= alpha) {
     targets = board.piece_bitboards[Them];
     best = eval - 10;
-    narrow_capture_targets<Us>(eval, alpha, &targets, &best);
+    narrow_quiescence_targets<Us>(eval, alpha, &targets, &best);
   }
+  // Revision 2.9 also lifts alpha to the floor, which the ladders above never raise past alpha.
+  if constexpr (kRevision29)
+    if (best > alpha) alpha = best;
   st->capture_targets = targets;
 
   // 5. Evasions.
