@@ -12,23 +12,60 @@ namespace {
 
 constexpr u32 DISCOVERED_CHECK_SCORE = 0x40000000;
 
+// Revision 2.8 leaves a checking knight promotion by a push unscored and marks discovered checks
+// with a fixed score; revision 2.9 takes cells of its CAPTURE_SCORE table for these entries too.
+// Like the queen promotion helpers, each returns the whole entry.
+
+// A checking knight promotion by a push: 2.9 ranks it like a knight taking a knight (13).
+inline u32 knight_push_entry(u32 move) {
+  if constexpr (kRevision29)
+    return capture_score(WHITE_KNIGHT, BLACK_KNIGHT) | move;
+  else
+    return move;
+}
+
+// A checking knight promotion that takes `victim`: 2.8 scores it as the pawn's capture, 2.9 as
+// the king's.
+template <int Us>
+inline u32 knight_capture_entry(int victim, u32 move) {
+  if constexpr (kRevision29)
+    return capture_score(WHITE_KING, victim) | move;
+  else
+    return capture_score(piece_of(WHITE_PAWN, Us), victim) | move;
+}
+
+// A pawn push that uncovers a check: 2.9 ranks it like a queen taking a pawn (1).
+inline u32 discovered_push_entry(u32 move) {
+  if constexpr (kRevision29)
+    return capture_score(WHITE_QUEEN, WHITE_PAWN) | move;
+  else
+    return DISCOVERED_CHECK_SCORE | move;
+}
+
+// Any other move that uncovers a check, onto `victim` (0 on an empty square): 2.9 scores it like
+// the king taking the victim.
+inline u32 discovered_move_entry(int victim, u32 move) {
+  if constexpr (kRevision29)
+    return capture_score(WHITE_KING, victim) | move;
+  else
+    return DISCOVERED_CHECK_SCORE | capture_score(0, victim) | move;
+}
+
 // Promotions with capture onto `to_set`, each from the square Dir (a diagonal step) behind it:
 // the queen always, the knight when it checks.
 template <int Us, int Dir>
 inline MoveListEntry* push_promotion_captures(MoveListEntry* list, const MoveListEntry* last,
                                               u64 to_set, u64 knight_checks) {
-  constexpr int Pawn = piece_of(WHITE_PAWN, Us);
   while (to_set) {
     const int to = pop_lsb(to_set);
     const int from = to - Dir;
     const int victim = board.squares[to];
     list = push_entry(list, last,
-                      QUEEN_PROMOTION_SCORE | capture_score(0, victim) |
-                          make_move_code(from, to, MOVE_PROMOTION_QUEEN));
+                      queen_capture_entry(victim, make_move_code(from, to, MOVE_PROMOTION_QUEEN)));
     if (knight_checks & square_bit(to))
-      list =
-          push_entry(list, last,
-                     capture_score(Pawn, victim) | make_move_code(from, to, MOVE_PROMOTION_KNIGHT));
+      list = push_entry(
+          list, last,
+          knight_capture_entry<Us>(victim, make_move_code(from, to, MOVE_PROMOTION_KNIGHT)));
   }
   return list;
 }
@@ -60,10 +97,10 @@ MoveListEntry* generate_captures(MoveListEntry* list, MoveListEntry* last) {
   while (pushers) {
     const int from = pop_lsb(pushers);
     const int to = from + Up;
-    list = push_entry(list, last,
-                      QUEEN_PROMOTION_SCORE | make_move_code(from, to, MOVE_PROMOTION_QUEEN));
+    list = push_entry(list, last, queen_push_entry(make_move_code(from, to, MOVE_PROMOTION_QUEEN)));
     if (knight_checks & square_bit(to))
-      list = push_entry(list, last, make_move_code(from, to, MOVE_PROMOTION_KNIGHT));
+      list = push_entry(list, last,
+                        knight_push_entry(make_move_code(from, to, MOVE_PROMOTION_KNIGHT)));
   }
 
   // 3, 4. Promotions with capture onto the targets, towards the h-file first.
@@ -133,7 +170,7 @@ MoveListEntry* generate_quiet_checks(MoveListEntry* list, MoveListEntry* last) {
       to_set = PAWN_ATTACKS[Us][from] & them & off_line;
       const int ahead = from + Up;
       if (!board.squares[ahead] && (off_line & square_bit(ahead)))
-        list = push_entry(list, last, DISCOVERED_CHECK_SCORE | make_move_code(from, ahead));
+        list = push_entry(list, last, discovered_push_entry(make_move_code(from, ahead)));
     } else if (piece < 6) {
       to_set = KNIGHT_ATTACKS[from] & off_line;
     } else if (piece < 10) {
@@ -147,9 +184,8 @@ MoveListEntry* generate_quiet_checks(MoveListEntry* list, MoveListEntry* last) {
     }
     while (to_set) {
       const int to = pop_lsb(to_set);
-      list = push_entry(
-          list, last,
-          DISCOVERED_CHECK_SCORE | capture_score(0, board.squares[to]) | make_move_code(from, to));
+      list = push_entry(list, last,
+                        discovered_move_entry(board.squares[to], make_move_code(from, to)));
     }
   }
 

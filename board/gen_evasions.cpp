@@ -78,9 +78,9 @@ MoveListEntry* generate_evasions(MoveListEntry* list, MoveListEntry* last) {
   if (square_bit(checker) & LastRank) {
     while (capturers) {
       const int from = pop_lsb(capturers);
-      list = push_entry(list, last,
-                        QUEEN_PROMOTION_SCORE | capture_score(0, victim) |
-                            make_move_code(from, checker, MOVE_PROMOTION_QUEEN));
+      list = push_entry(
+          list, last,
+          queen_capture_entry(victim, make_move_code(from, checker, MOVE_PROMOTION_QUEEN)));
     }
   } else if (targets & square_bit(checker)) {
     while (capturers) {
@@ -99,8 +99,8 @@ MoveListEntry* generate_evasions(MoveListEntry* list, MoveListEntry* last) {
     const int from = pop_lsb(pushers);
     const int to = from + Up;
     if (square_bit(from) & SeventhRank)
-      list = push_entry(list, last,
-                        QUEEN_PROMOTION_SCORE | make_move_code(from, to, MOVE_PROMOTION_QUEEN));
+      list =
+          push_entry(list, last, queen_push_entry(make_move_code(from, to, MOVE_PROMOTION_QUEEN)));
     else if (all_targets)
       list = push_entry(list, last, make_move_code(from, to));
   }

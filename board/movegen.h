@@ -8,6 +8,10 @@
 // a king never steps onto an attacked square. Only queen promotions and checking knight
 // promotions are generated; the search never tries the others.
 //
+// Both revisions write the same moves in the same order. Revision 2.9 scores promotions and
+// discovered checks with cells of its CAPTURE_SCORE table where 2.8 uses fixed marks, so that
+// its picker sorts them among the captures.
+//
 // Every write is bounded: `last` is the final entry the generator may write, and it is kept
 // for the terminating 0, so a list never runs past it. It defaults to the last entry of the
 // current record's move list, which is where the searches generate; a caller writing elsewhere
