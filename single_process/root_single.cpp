@@ -4,7 +4,6 @@
 #include "single_process/root_single.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "board/make_move.h"
 #include "board/movegen.h"
