@@ -1,6 +1,8 @@
-// The iterative-deepening driver. Every exit of a search clears search_running and the own busy
-// flag; every exit but a root without legal moves and the silent end of an unlimited search
-// prints "bestmove".
+// The iterative-deepening driver of both revisions. A search leaves it by one of five exits: no
+// legal move, forced move, instant move, abort by a poll, end of the iterations. Every exit
+// clears search_running (and, in the process group, the own busy flag) through end_search; every
+// exit but a root without legal moves and the silent end of an unlimited search prints
+// "bestmove".
 #include "search/driver.h"
 
 #include <cstring>
@@ -17,6 +19,7 @@
 #include "search/hash.h"
 #include "search/move_tests.h"
 #include "search/root.h"
+#include "search/root_steps.h"
 #include "search/search.h"
 #include "search/shared_block.h"
 #include "search/split_point.h"
@@ -59,20 +62,35 @@ constexpr int ASPIRATION_GIVE_UP = 512;
 
 void end_search() {
   search_running = 0;
-  if (shared_block != nullptr) atomic_exchange(&process_slot(process_index).busy, 0);
+  if constexpr (!kRevision29) atomic_exchange(&process_slot(process_index).busy, 0);
 }
 
-void clear_plies_above_root() {
-  std::memset(&state_stack[1], 0, sizeof(StateRecord) * (STATE_STACK_SIZE - 1));
+// The root as an abort puts it back. The process group keeps it in the snapshot of split point 0,
+// which a child also loads before it joins; the single-process revision keeps copies.
+Board root_board_copy;
+StateRecord root_record_copy;
+i32 root_key_history_index;
+
+void keep_root_for_abort() {
+  if constexpr (kRevision29) {
+    root_board_copy = board;
+    root_record_copy = state_stack[0];
+    root_key_history_index = key_history_index;
+  } else {
+    save_position_snapshot(&process_slot(process_index).split_points[0].snapshot);
+  }
 }
 
-// Without a shared block (a tool running the search in-process) the root is kept here instead.
-Board private_root_board;
-StateRecord private_root_record;
-i32 private_root_key_index;
-
-PositionSnapshot* root_snapshot() {
-  return shared_block != nullptr ? &process_slot(process_index).split_points[0].snapshot : nullptr;
+void restore_root_after_abort() {
+  current_state = state_stack;
+  if constexpr (kRevision29) {
+    board = root_board_copy;
+    state_stack[0] = root_record_copy;
+    key_history_index = root_key_history_index;
+  } else {
+    load_position_snapshot(&process_slot(process_index).split_points[0].snapshot, 0);
+    release_split_points_from(0);
+  }
 }
 
 // Elapsed time of this search, never below the floor the instant-move estimate set.
@@ -113,58 +131,52 @@ bool instant_move_refused(u32 m, int score) {
 
 template <int Us>
 void iterative_deepening() {
-  // 1. to 3. A new generation, fresh counters, the root at ply 0.
+  // 1. to 3. A new generation, fresh counters (the process group also has a synchronised count
+  // and a shared total), the root at ply 0.
   hash_date = u16(hash_date + 1);
-  nodes_synced = 0;
+  if constexpr (!kRevision29) nodes_synced = 0;
   nodes_at_poll = 0;
   nodes = 0;
-  if (is_main_process() && shared_block != nullptr) atomic_store(&shared_block->total_nodes, 0);
+  if constexpr (!kRevision29)
+    if (is_main_process()) atomic_store(&shared_block->total_nodes, 0);
   if (current_state != state_stack) state_stack[0] = *current_state;
   current_state = state_stack;
   evaluate_position();
 
-  // 4. The position a child loads before it joins a split point.
-  if (PositionSnapshot* snapshot = root_snapshot()) {
-    save_position_snapshot(snapshot);
-  } else {
-    private_root_board = board;
-    private_root_record = state_stack[0];
-    private_root_key_index = key_history_index;
-  }
+  // 4. The process group keeps the root before the list is built: a child loads it from there
+  // before it joins a split point.
+  if constexpr (!kRevision29) keep_root_for_abort();
 
   // 5. to 7.
   build_root_moves<Us>();
   if (multipv > 1) {
     std::memset(multipv_list, 0, sizeof(multipv_list));
-    for (int i = 0; i < root_moves.count; ++i) multipv_list[i] = root_moves.moves[i].move;
+    for (int i = 0; i < ROOT_MOVES_SIZE && root_list_move(i) != 0; ++i)
+      multipv_list[i] = root_list_move(i);
   }
-  root_best_move = root_moves.moves[0].move;
+  root_best_move = first_root_move();
   if (root_best_move == 0) {
+    // Exit: no legal move.
     end_search();
     return;
   }
 
-  // 8. The polls jump back here to end the search.
+  // 8. The polls jump back here to end the search; the root is put back as it was.
+  if constexpr (kRevision29) keep_root_for_abort();
   if (setjmp(search_abort_point) != 0) {
-    current_state = state_stack;
-    if (PositionSnapshot* snapshot = root_snapshot()) {
-      load_position_snapshot(snapshot, 0);
-      release_split_points_from(0);
-    } else {
-      board = private_root_board;
-      state_stack[0] = private_root_record;
-      key_history_index = private_root_key_index;
-    }
+    // Exit: abort by a poll.
+    restore_root_after_abort();
     end_search();
     print_bestmove();
     return;
   }
 
   // 9. A single legal move under a time limit is played after a short search for its line.
-  if (no_time_limit == 0 && root_moves.moves[1].move == 0) {
+  if (no_time_limit == 0 && root_has_single_move()) {
     const int r = search_root<Us>(-FULL_WINDOW, FULL_WINDOW, 4);
     last_depth = MAX_DEPTH_LIMIT;
     print_pv_info(6, -FULL_WINDOW, FULL_WINDOW, r);
+    // Exit: forced move.
     print_bestmove();
     end_search();
     return;
@@ -175,13 +187,17 @@ void iterative_deepening() {
   iteration_flags = IterationFlags{};
   iteration_flags_snapshot = IterationFlags{};
 
-  // 11. to 17. A trusted PV-hash result sets the start and may be played at once.
+  // 11. to 17. A trusted PV-hash result sets the start and may be played at once. The
+  // single-process revision dates the entry whether it is usable or not.
   int start_depth = 2;
   i64 elapsed_floor = 0;
-  const PvHashEntry* hit = pv_hash_find(state_stack[0].key);
+  PvHashEntry* hit = pv_hash_find(state_stack[0].key);
   // The entry is shared memory another process may rewrite: read it once.
   PvHashEntry entry{};
-  if (hit != nullptr) std::memcpy(&entry, hit, sizeof(entry));
+  if (hit != nullptr) {
+    if constexpr (kRevision29) hit->date = hash_date;
+    std::memcpy(&entry, hit, sizeof(entry));
+  }
   const bool usable = hit != nullptr && entry.move != 0 && is_pseudo_legal<Us>(entry.move) &&
                       entry.move == root_best_move && entry.depth > 0 && multipv == 1;
   if (!usable) {
@@ -231,6 +247,7 @@ void iterative_deepening() {
             iteration_elapsed = t;
             last_exact_score = s;
             last_root_score = s;
+            // Exit: instant move.
             print_bestmove();
             end_search();
             return;
@@ -309,7 +326,8 @@ void iterative_deepening() {
     poll_at_iteration_end();
   }
 
-  // 23. An unlimited search that ran out of depth leaves "bestmove" to "stop" or "ponderhit".
+  // 23. Exit: end of the iterations. An unlimited search that ran out of depth leaves "bestmove"
+  // to "stop" or "ponderhit".
   end_search();
   if (no_time_limit == 1 && max_depth >= MAX_DEPTH_LIMIT) return;
   print_bestmove();

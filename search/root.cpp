@@ -1,5 +1,5 @@
-// The root move list and the two root loops. The list is built once per search; its sort keys
-// carry the move order from one iteration (and one aspiration re-search) to the next.
+// The root move list and the single-line root search. The list is built once per search; its sort
+// keys carry the move order from one iteration (and one aspiration re-search) to the next.
 #include "search/root.h"
 
 #include <cstdio>
@@ -7,10 +7,6 @@
 
 #include "board/make_move.h"
 #include "board/position.h"
-#include "control/options.h"
-#include "control/output.h"
-#include "control/position_command.h"
-#include "control/process_state.h"
 #include "control/search_control.h"
 #include "eval/evaluate.h"
 #include "search/driver.h"
@@ -18,18 +14,12 @@
 #include "search/move_picker.h"
 #include "search/move_tests.h"
 #include "search/ordering_tables.h"
+#include "search/root_steps.h"
 #include "search/search.h"
 
 RootMoveList root_moves;
-u32 multipv_list[MULTIPV_LIST_SIZE];
 
 namespace {
-
-template <int Us>
-bool root_in_check() {
-  constexpr int Them = Us ^ 1;
-  return (board.piece_bitboards[piece_of(WHITE_KING, Us)] & state_stack[0].attacks[Them]) != 0;
-}
 
 // The picker's start at the root; a root in check takes the evasion stage.
 template <int Us>
@@ -42,47 +32,6 @@ void prepare_root_picker(bool set_flags) {
     load_counter_moves(root);
   }
   if (set_flags) root->pick_flags = 0;
-}
-
-bool is_listed_searchmove(u32 m) {
-  for (int i = 0; i < searchmoves_count && i < MAX_SEARCHMOVES; ++i)
-    if (searchmoves[i] == m) return true;
-  return false;
-}
-
-void clear_plies_above_root() {
-  std::memset(&state_stack[1], 0, sizeof(StateRecord) * (STATE_STACK_SIZE - 1));
-}
-
-void prepare_currmove_text(u32 m, int number) {
-  if (!info_output) return;
-  char text[8];
-  move_to_text(m, text);
-  std::snprintf(currmove_text, CURRMOVE_TEXT_SIZE, "info currmove %s currmovenumber %d\n", text,
-                number);
-}
-
-// floor(log2 n) for n >= 1.
-int floor_log2(int n) {
-  int r = 0;
-  while (n > 1) {
-    n >>= 1;
-    ++r;
-  }
-  return r;
-}
-
-bool is_quiet(u32 m) { return (m & 0xe000) == 0 && board.squares[move_to(m)] == EMPTY; }
-
-// The kept entry at `index` moves up past every earlier entry with a strictly smaller score.
-void raise_multipv_entry(int index) {
-  const u32 entry = multipv_list[index];
-  const int score = multipv_score(entry);
-  while (index > 0 && multipv_score(multipv_list[index - 1]) < score) {
-    multipv_list[index] = multipv_list[index - 1];
-    --index;
-  }
-  multipv_list[index] = entry;
 }
 
 }  // namespace
@@ -166,8 +115,7 @@ int search_root(int alpha, int beta, int depth) {
   prepare_root_picker<Us>(!in_check);
   const u32 first = root_moves.moves[0].move;
   const int previous = previous_score;
-  int singular_margin = 0;
-  int singular_depth = 0;
+  RootSearchCall call{depth, original_alpha, beta, first, effort_start, 0, 0};
 
   // 5. The walk over a copy: the sort keys are written into the list itself.
   RootMove walk[ROOT_MOVES_SIZE];
@@ -178,23 +126,13 @@ int search_root(int alpha, int beta, int depth) {
     // 5.1
     if (!move_is_legal<Us>(m)) continue;
     ++n;
-    // 5.2
+    // 5.2 and 5.3
     clear_plies_above_root();
-    // 5.3
     prepare_currmove_text(m, n);
-    // 5.4 Going straight back to where the own last move came from wastes a tempo.
-    const int from = move_from(m), to = move_to(m);
-    if (alpha >= 0 && root->fifty_counter >= 2 && board.squares[to] == EMPTY && (m & 0xf000) == 0 &&
-        previous_own_move == u32((to << 6) | from))
-      continue;
-    // 5.5 Extension.
-    int extension;
-    if (move_gives_check<Us>(m)) {
-      extension = 2;
-    } else {
-      extension = passed_pawn_push_extension<Us>(m, depth, 1);
-      if (extension < 0) extension = 0;
-    }
+    // 5.4
+    if (is_root_reversal(m, alpha)) continue;
+    // 5.5
+    int extension = root_extension<Us>(m, depth);
     // 5.6 Singular test of the first move: how far do all other moves stay below it?
     if (m == first && depth >= 12 && previous > alpha) {
       const int reduced = depth - (depth / 2 < 12 ? depth / 2 : 12);
@@ -204,143 +142,46 @@ int search_root(int alpha, int beta, int depth) {
                                : search_excluding<Us>(bound, reduced, first);
         if (v >= bound) break;
         if (extension < level) extension = level;
-        singular_depth = reduced;
-        singular_margin = bound - 1;
+        call.singular_depth = reduced;
+        call.singular_margin = bound - 1;
         iteration_flags.singular_level = level;
       }
     }
-    // 5.7 Late quiet moves are reduced, a counter move one step less.
+    // 5.7
     const int new_depth = depth - 2 + extension;
-    int searched_depth = new_depth;
-    if (is_quiet(m) && n > 3 && depth >= 6) {
-      int r = floor_log2(n) - 1;
-      if (m == root->counter_moves[0] || m == root->counter_moves[1]) r = r > 0 ? r - 1 : 0;
-      searched_depth = new_depth - r > 3 ? new_depth - r : 3;
-    }
-    // 5.8
+    const int searched_depth = root_searched_depth(m, n, depth, new_depth);
+    // 5.8 and 5.9 A later move that beats alpha is searched again with the open window.
     make_move<Us>(m);
     int v;
-    if (searched_depth > 1 && m != first)
+    if (searched_depth > 1 && m != first) {
       v = -search_scout<Them>(-alpha, searched_depth, child_flags(extension));
-    else
+      if (v > alpha) {
+        root_moves.moves[index].sort_key = 1;
+        v = research_root_move<Us>(m, alpha, beta, new_depth, extension);
+      }
+    } else {
       v = -search_pv<Them>(-beta, -alpha, searched_depth, SearchFlags(extension) << 16);
-    // 5.9 A later move that beats alpha is searched again with the open window.
-    if (v > alpha && searched_depth > 1 && m != first) {
-      root_moves.moves[index].sort_key = 1;
-      iteration_flags.unchallenged = 0;
-      const u32 kept_best = root_best_move;
-      root_best_move = m;  // an abort during the re-search reports this move
-      v = -search_pv<Them>(-beta, -alpha, new_depth, SearchFlags(extension) << 16);
-      if (v <= alpha) root_best_move = kept_best;
     }
     // 5.10
     unmake_move<Us>(m);
-    // 5.11 New best move.
+    // 5.11 and 5.12
     if (v > alpha) {
       if (m != first) {
         root_moves.moves[index].sort_key = n + 3;
         iteration_flags.best_changed = 1;
       }
-      root_best_move = m;
-      root_best_score = v;
-      iteration_flags.first_failed_low = 0;
-      hash_store_lower(m, v, depth);
-      if (depth >= 14 || stdin_is_console) print_pv_info(depth / 2, original_alpha, beta, v);
       alpha = v;
-      root->best_move = m;
-      if (v >= beta) {
-        hash_store_lower(m, v, depth);
-        return v;
-      }
+      if (take_new_best(call, m, v)) return v;
     } else if (m == first) {
-      // 5.12 The first move failed low.
-      iteration_flags.first_failed_low = 1;
-      iteration_flags.aspiration_failed_high = 0;
-      iteration_flags.singular_level = 0;
-      if (depth >= 14 || stdin_is_console) print_pv_info(depth / 2, original_alpha, beta, v);
+      first_move_failed_low(call, v);
     }
   }
 
-  // 6. Stalemate, or the iteration's bounds.
-  if (n == 0 && !in_check) {
-    hash_store_upper(0, 127);
-    hash_store_lower(0, 0, 127);
-    pv_hash_store(0, 0, 127, 0, 0, 0);
-    return 0;
-  }
-  if (!searchmoves_active) hash_store_upper(alpha, depth);
-  if (alpha > original_alpha) {
-    const u32 best = root->best_move;
-    hash_store_lower(best, alpha, depth);
-    const int singular = best == first ? singular_depth : 0;
-    const int effort = is_main_process() ? int(u32(nodes >> 10) - effort_start) : 0;
-    if (!searchmoves_active) pv_hash_store(best, alpha, depth, singular_margin, singular, effort);
-  }
-  return alpha;
-}
-
-template <int Us>
-int search_root_multipv(int depth) {
-  constexpr int Them = Us ^ 1;
-  StateRecord* root = state_stack;
-
-  // 1.
-  std::printf("info depth %d\n", depth / 2);
-  std::fflush(stdout);
-  int lowest = MATE_SCORE;
-
-  // 2. The first `multipv` moves get exact scores.
-  int i = 0;
-  for (; i < multipv && i < MULTIPV_LIST_SIZE && multipv_move(multipv_list[i]) != 0; ++i) {
-    const u32 m = multipv_move(multipv_list[i]);
-    multipv_list[i] = m;
-    prepare_currmove_text(m, i + 1);
-    const int extension = passed_pawn_push_extension<Us>(m, depth, 1);
-    make_move<Us>(m);
-    const int v = -search_pv<Them>(-MATE_SCORE, MATE_SCORE, depth - 2 + extension,
-                                   SearchFlags(extension) << 16);
-    multipv_list[i] = make_multipv_entry(v, m);
-    if (v < lowest) lowest = v;
-    unmake_move<Us>(m);
-    raise_multipv_entry(i);
-    root_best_move = multipv_move(multipv_list[0]);
-    root->eval = i16(multipv_score(multipv_list[0]));
-    print_multipv_info(depth / 2, i);
-  }
-
-  // 3. The others only need to show that they beat the weakest kept line.
-  for (; i < MULTIPV_LIST_SIZE && multipv_move(multipv_list[i]) != 0; ++i) {
-    const u32 m = multipv_move(multipv_list[i]);
-    multipv_list[i] = m;
-    prepare_currmove_text(m, i + 1);
-    const int extension = passed_pawn_push_extension<Us>(m, depth, 1);
-    const int new_depth = depth - 2 + extension;
-    make_move<Us>(m);
-    int v = -search_scout<Them>(-lowest, new_depth, child_flags(extension));
-    if (v > lowest)
-      v = -search_pv<Them>(-MATE_SCORE, -lowest, new_depth, SearchFlags(extension) << 16);
-    const u32 entry = make_multipv_entry(v, m);
-    multipv_list[i] = entry;
-    unmake_move<Us>(m);
-    if (v > lowest) {
-      const int last_kept = multipv - 1;
-      for (int j = i; j > last_kept; --j) multipv_list[j] = multipv_list[j - 1];
-      multipv_list[last_kept] = entry;
-      raise_multipv_entry(last_kept);
-      root_best_move = multipv_move(multipv_list[0]);
-      root->eval = i16(multipv_score(multipv_list[0]));
-      lowest = multipv_score(multipv_list[last_kept]);
-      print_multipv_info(depth / 2, i);
-    }
-  }
-
-  // 4.
-  return root->eval;
+  // 6.
+  return finish_root_search(call, n, in_check, alpha);
 }
 
 template void build_root_moves<WHITE>();
 template void build_root_moves<BLACK>();
 template int search_root<WHITE>(int, int, int);
 template int search_root<BLACK>(int, int, int);
-template int search_root_multipv<WHITE>(int);
-template int search_root_multipv<BLACK>(int);

@@ -35,6 +35,14 @@ inline u32 make_multipv_entry(int score, u32 move) { return (u32(score) << 16) |
 // in bits 0-15 and its sort key above, ended by a 0 entry (single_process/root_single.h).
 extern u32 compact_root_list[ROOT_MOVES_SIZE];
 
+// The move of entry i of the last built root list; 0 at its end.
+inline u32 root_list_move(int i) {
+  if constexpr (kRevision29)
+    return compact_root_list[i] & 0xffff;
+  else
+    return root_moves.moves[i].move;
+}
+
 // True when the root of the last built list has at most one legal move.
 inline bool root_has_single_move() {
   if constexpr (kRevision29)
@@ -44,19 +52,14 @@ inline bool root_has_single_move() {
 }
 
 // The first move of the last built root list (0 when the root has no legal move).
-inline u32 first_root_move() {
-  if constexpr (kRevision29)
-    return compact_root_list[0] & 0xffff;
-  else
-    return root_moves.moves[0].move;
-}
+inline u32 first_root_move() { return root_list_move(0); }
 
-// Fills root_moves (hash move first, then the picker's order; only "searchmoves" when active)
-// and the root record's move list.
+// Fills the root list (hash move first, then the picker's order; only "searchmoves" when active):
+// root_moves and the root record's move list, in the single-process revision compact_root_list.
 template <int Us>
 void build_root_moves();
 
-// One iteration over root_moves with the window (alpha, beta) at depth half plies; returns the
+// One iteration over the root list with the window (alpha, beta) at depth half plies; returns the
 // best score (alpha when nothing beat it), 0 for a stalemate or an empty list.
 template <int Us>
 int search_root(int alpha, int beta, int depth);

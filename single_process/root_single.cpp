@@ -4,59 +4,34 @@
 #include "single_process/root_single.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "board/make_move.h"
 #include "board/movegen.h"
 #include "control/options.h"
-#include "control/output.h"
-#include "control/position_command.h"
 #include "control/search_control.h"
 #include "search/hash.h"
 #include "search/move_tests.h"
-#include "single_process/move_picker_single.h"
+#include "search/root_steps.h"
 #include "search/search_internal.h"
+#include "single_process/move_picker_single.h"
 #include "single_process/singular_single.h"
 
 CompactRootList compact_root_list;
 
 namespace {
 
-bool root_in_check() {
-  const StateRecord& root = state_stack[0];
-  const int us = root.side_to_move;
-  return (board.piece_bitboards[piece_of(WHITE_KING, us)] & root.attacks[us ^ 1]) != 0;
-}
-
 // The picker's start at the root: the evasion stages in check, else the normal stages with the
 // counter moves of the root's last move.
+template <int Us>
 void prepare_root_picker(u16 hash_move) {
   StateRecord* const root = state_stack;
-  if (root_in_check()) {
+  if (root_in_check<Us>()) {
     start_picker(root, STAGE_EVASION_START, 0);
   } else {
     start_picker(root, STAGE_START, 0);
     load_counter_moves(root);
   }
   record_hash_move(root) = hash_move;
-}
-
-bool is_listed_searchmove(u32 m) {
-  for (int i = 0; i < searchmoves_count && i < MAX_SEARCHMOVES; ++i)
-    if (searchmoves[i] == m) return true;
-  return false;
-}
-
-void clear_plies_above_root() {
-  std::memset(&state_stack[1], 0, sizeof(StateRecord) * (STATE_STACK_SIZE - 1));
-}
-
-void prepare_currmove_text(u32 m, int number) {
-  if (!info_output) return;
-  char text[8];
-  move_to_text(m, text);
-  std::snprintf(currmove_text, CURRMOVE_TEXT_SIZE, "info currmove %s currmovenumber %d\n", text,
-                number);
 }
 
 // A stored move that claims to answer the check at the root must be one of the evasions: a
@@ -72,13 +47,6 @@ bool answers_root_check(u32 m) {
   for (const MoveListEntry* e = evasions; e < end; ++e)
     if (entry_move(*e) == m) return true;
   return false;
-}
-
-template <int Us>
-int root_extension(u32 m, int depth) {
-  if (move_gives_check<Us>(m)) return 2;
-  const int e = passed_pawn_push_extension<Us>(m, depth, 1);
-  return e > 0 ? e : 0;
 }
 
 }  // namespace
@@ -120,12 +88,12 @@ void build_root_moves() {
     p->date = hash_date;
     if (p->move != 0 && (candidate == 0 || p->depth > candidate_depth)) candidate = p->move;
   }
-  if (candidate != 0 &&
-      (!is_pseudo_legal<Us>(candidate) || (root_in_check() && !answers_root_check<Us>(candidate))))
+  if (candidate != 0 && (!is_pseudo_legal<Us>(candidate) ||
+                         (root_in_check<Us>() && !answers_root_check<Us>(candidate))))
     candidate = 0;
 
   // 2. The picker, with the hash move as its first stage.
-  prepare_root_picker(u16(candidate));
+  prepare_root_picker<Us>(u16(candidate));
 
   // 3. Every legal move in the picker's order; the hash move comes out twice (first from its
   // own stage), and only "searchmoves" when they are given.
@@ -190,11 +158,10 @@ int search_root(int alpha, int beta, int depth) {
   // 6.
   const u32 first = root_entry_move(compact_root_list[0]);
   const int previous = previous_score;
-  int singular_margin = 0;
-  int singular_depth = 0;
+  RootSearchCall call{depth, original_alpha, beta, first, effort_start, 0, 0};
   int n = 0;
   evaluate_position();
-  const bool in_check = root_in_check();
+  const bool in_check = root_in_check<Us>();
 
   // 7. The first move, searched apart with the full window: never reduced.
   if (is_pseudo_legal<Us>(first)) {
@@ -210,36 +177,24 @@ int search_root(int alpha, int beta, int depth) {
       if (level != 0) {
         iteration_flags.singular_level = level;
         if (e < level) e = level;
-        singular_depth = rd;
-        singular_margin = level == 1 ? previous - 9 : previous - 17;
+        call.singular_depth = rd;
+        call.singular_margin = level == 1 ? previous - 9 : previous - 17;
       }
     }
     make_move<Us>(first);
     const int v = -search_pv<Them>(-beta, -alpha, depth - 2 + e, SearchFlags(e) << 16);
     unmake_move<Us>(first);
     if (v > alpha) {
-      root_best_move = first;
-      root_best_score = v;
-      iteration_flags.first_failed_low = 0;
-      hash_store_lower(first, v, depth);
-      if (depth >= 14 || stdin_is_console) print_pv_info(depth / 2, original_alpha, beta, v);
-      root->best_move = first;
       alpha = v;
-      if (v >= beta) {
-        hash_store_lower(first, v, depth);
-        return v;
-      }
+      if (take_new_best(call, first, v)) return v;
     } else {
-      iteration_flags.first_failed_low = 1;
-      iteration_flags.aspiration_failed_high = 0;
-      iteration_flags.singular_level = 0;
-      if (depth >= 14 || stdin_is_console) print_pv_info(depth / 2, original_alpha, beta, v);
+      first_move_failed_low(call, v);
     }
   }
 
   // 8. The picker state of the root for the other moves: the reductions compare with its
   // counter moves; the cursor walks the compact list from its second entry.
-  prepare_root_picker(0);
+  prepare_root_picker<Us>(0);
   root->list_cursor = 1;
 
   // 9. The other moves.
@@ -251,20 +206,12 @@ int search_root(int alpha, int beta, int depth) {
     ++n;
     clear_plies_above_root();
     prepare_currmove_text(m, n);
-    // 9.3 Going straight back to where the own last move came from wastes a tempo.
-    const int from = move_from(m), to = move_to(m);
-    if (alpha >= 0 && root->fifty_counter >= 2 && board.squares[to] == EMPTY && move_kind(m) == 0 &&
-        previous_own_move == u32((to << 6) | from))
-      continue;
-    // 9.4 Late quiet moves are reduced, a counter move one step less.
+    // 9.3
+    if (is_root_reversal(m, alpha)) continue;
+    // 9.4
     const int e = root_extension<Us>(m, depth);
     const int d = depth - 2 + e;
-    int s = d;
-    if (is_quiet(m) && n > 3 && depth >= 6) {
-      int r = floor_log2(n) - 1;
-      if (m == root->counter_moves[0] || m == root->counter_moves[1]) r = r > 0 ? r - 1 : 0;
-      s = d - r > 3 ? d - r : 3;
-    }
+    const int s = root_searched_depth(m, n, depth, d);
     // 9.5 A zero window first, the open window again when it beats alpha.
     make_move<Us>(m);
     int v;
@@ -272,50 +219,23 @@ int search_root(int alpha, int beta, int depth) {
       v = -search_scout<Them>(-alpha, s, child_flags(e));
       if (v > alpha) {
         *entry = make_root_entry(1, m);
-        iteration_flags.unchallenged = 0;
-        const u32 kept_best = root_best_move;
-        root_best_move = m;  // an abort during the re-search reports this move
-        v = -search_pv<Them>(-beta, -alpha, d, SearchFlags(e) << 16);
-        if (v <= alpha) root_best_move = kept_best;
+        v = research_root_move<Us>(m, alpha, beta, d, e);
       }
     } else {
       v = -search_pv<Them>(-beta, -alpha, s, SearchFlags(e) << 16);
     }
     unmake_move<Us>(m);
-    // 9.6 A new best move.
+    // 9.6
     if (v > alpha) {
       *entry = make_root_entry(n + 3, m);
       iteration_flags.best_changed = 1;
-      root_best_move = m;
-      root_best_score = v;
-      iteration_flags.first_failed_low = 0;
-      hash_store_lower(m, v, depth);
-      if (depth >= 14 || stdin_is_console) print_pv_info(depth / 2, original_alpha, beta, v);
       alpha = v;
-      root->best_move = m;
-      if (v >= beta) {
-        hash_store_lower(m, v, depth);
-        return v;
-      }
+      if (take_new_best(call, m, v)) return v;
     }
   }
 
-  // 10. Stalemate, or the iteration's bounds.
-  if (n == 0 && !in_check) {
-    hash_store_upper(0, 127);
-    hash_store_lower(0, 0, 127);
-    pv_hash_store(0, 0, 127, 0, 0, 0);
-    return 0;
-  }
-  if (!searchmoves_active) hash_store_upper(alpha, depth);
-  if (alpha > original_alpha) {
-    const u32 best = root->best_move;
-    hash_store_lower(best, alpha, depth);
-    if (!searchmoves_active)
-      pv_hash_store(best, alpha, depth, singular_margin, best == first ? singular_depth : 0,
-                    int(u32(nodes / 1024) - effort_start));
-  }
-  return alpha;
+  // 10.
+  return finish_root_search(call, n, in_check, alpha);
 }
 
 template void build_root_moves<WHITE>();

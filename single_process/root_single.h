@@ -24,9 +24,3 @@ void sort_root_moves(u32* end);
 // The move of the entry at the root record's list_cursor (here an index into compact_root_list),
 // and the cursor advanced past it; 0 at the end of the list.
 Move next_root_move();
-
-// The driver's copies of the root, written before the iterations start and put back when a poll
-// aborts the search.
-extern Board root_board_copy;
-extern StateRecord root_record_copy;
-extern i32 root_key_history_index;

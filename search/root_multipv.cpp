@@ -1,29 +1,21 @@
-// The MultiPV root loop, the same in both revisions: the best `multipv` moves of the root get
-// exact scores, the others only need to show that they beat the weakest kept line. It works on
-// multipv_list alone, which the driver fills from the root list.
+// The MultiPV root loop of both revisions: the best `multipv` moves of the root get exact scores,
+// the others only need to show that they beat the weakest kept line. It works on multipv_list
+// alone, which the driver fills from the root list.
 #include <cstdio>
 
 #include "board/make_move.h"
 #include "control/options.h"
 #include "control/output.h"
-#include "control/position_command.h"
 #include "control/search_control.h"
 #include "search/move_tests.h"
 #include "search/root.h"
+#include "search/root_steps.h"
 #include "search/search.h"
 #include "search/search_internal.h"
 
 u32 multipv_list[MULTIPV_LIST_SIZE];
 
 namespace {
-
-void prepare_currmove_text(u32 m, int number) {
-  if (!info_output) return;
-  char text[8];
-  move_to_text(m, text);
-  std::snprintf(currmove_text, CURRMOVE_TEXT_SIZE, "info currmove %s currmovenumber %d\n", text,
-                number);
-}
 
 // The kept entry at `index` moves up past every earlier entry with a strictly smaller score.
 void raise_multipv_entry(int index) {
