@@ -122,18 +122,16 @@ void print_bestmove() {
 
   current_state = state_stack;
   evaluate_position();
-  // After a search the move is a root move; an idle "stop" after a new "position" must not play
-  // the old search's move on the new board.
+  // After a search the move is a root move; an idle "stop" after a new "position" repeats it only
+  // when it is a legal move of the new root as well.
   const u32 m = root_best_move;
-  const bool legal = current_state->side_to_move == WHITE
-                         ? is_pseudo_legal<WHITE>(m) && move_is_legal<WHITE>(m)
-                         : is_pseudo_legal<BLACK>(m) && move_is_legal<BLACK>(m);
-  if (!legal) return;
+  const bool made = current_state->side_to_move == WHITE ? make_move_if_legal<WHITE>(m)
+                                                         : make_move_if_legal<BLACK>(m);
+  if (!made) return;
 
   pv_array[0] = 0;
   pv_capacity = 1;
   pv_length = 0;
-  make_move_any(m);
   extract_pv_from_hash();
   const Move ponder = pv_array[0];
   unmake_move_any(m);

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "board/make_move.h"
 #include "board/position.h"
 #include "board/tables.h"
 #include "control/new_game.h"
@@ -34,20 +33,6 @@ void compact_key_history() {
 bool is_file(char c) { return c >= 'a' && c <= 'h'; }
 bool is_rank(char c) { return c >= '1' && c <= '8'; }
 bool is_promotion_letter(char c) { return c == 'q' || c == 'r' || c == 'b' || c == 'n'; }
-
-// Is `square` attacked by a unit of side `by` on the current board?
-bool square_attacked(int square, int by) {
-  const u64* set = board.piece_bitboards;
-  const u64 occupancy = set[WHITE] | set[BLACK];
-  const u64 bishops = set[WHITE_LIGHT_BISHOP | by] | set[WHITE_DARK_BISHOP | by];
-  const u64 rooks = set[WHITE_ROOK | by];
-  const u64 queens = set[WHITE_QUEEN | by];
-  return (PAWN_ATTACKS[by ^ 1][square] & set[WHITE_PAWN | by]) ||
-         (KNIGHT_ATTACKS[square] & set[WHITE_KNIGHT | by]) ||
-         (KING_ATTACKS[square] & set[WHITE_KING | by]) ||
-         (bishop_attacks(square, occupancy) & (bishops | queens)) ||
-         (rook_attacks(square, occupancy) & (rooks | queens));
-}
 
 void refuse_move(const char* token, int length, const char* why) {
   // A token can be as long as the line: name only its beginning.
@@ -80,14 +65,7 @@ const char* token_fault(const char* token, int length) {
 // not legal here.
 template <int Us>
 bool play_root_move(Move m) {
-  constexpr int Them = Us ^ 1;
-  if (!is_pseudo_legal<Us>(m) || !move_is_legal<Us>(m)) return false;
-  make_move<Us>(m);
-  const int king = lsb(board.piece_bitboards[WHITE_KING | Us]);
-  if (square_attacked(king, Them)) {
-    unmake_move<Us>(m);
-    return false;
-  }
+  if (!make_move_if_legal<Us>(m)) return false;
   // The root stays at ply 0 however long the list is.
   state_stack[0] = *current_state;
   current_state = &state_stack[0];

@@ -164,6 +164,12 @@ bool child_process_has_died(int index) {
   return index < 1 || index >= MAX_PROCESSES || child_has_exited(child_pids[index]);
 }
 
+bool a_child_process_has_died() {
+  for (int i = 1; i < process_count && i < MAX_PROCESSES; ++i)
+    if (child_pids[i] > 0 && child_has_exited(child_pids[i])) return true;
+  return false;
+}
+
 void terminate_child_processes() {
   for (int i = 1; i < process_count && i < MAX_PROCESSES; ++i) {
     send_message(i, MSG_TERMINATE);

@@ -41,6 +41,10 @@ void restart_process_group();
 // given back.
 bool child_process_has_died(int index);
 
+// True when a child that was started has ended since (killed from outside, say): the group runs
+// short of its count. Never waits and collects nothing, so the restart can still reap it.
+bool a_child_process_has_died();
+
 // "quit": sends every child the terminate message and ends it, without waiting for it to finish
 // its work.
 void terminate_child_processes();

@@ -159,7 +159,7 @@ OptionEffect apply_setoption(char* line) {
         if (search_running) break;
         // Compared before clamping: a value of 0 restarts even with one process running.
         const int value = values.spin_at(word, offset);
-        if (value == process_count) break;
+        if (value == process_count && !a_child_process_has_died()) break;
         requested_process_count = clamp(value, 1, MAX_PROCESSES);
         hash_realloc = 0;
         return OptionEffect::RESTART;

@@ -225,18 +225,16 @@ void extract_pv() {
   }
   const Move move = stored_pv_move(current_state->key);
   evaluate_position();
-  // A stored move is played only when it fits the position: a 32-bit lock collision or an
-  // entry read half-rewritten by another process must not corrupt the board. The stack and the
-  // key history must also keep room for the move.
-  const bool playable = move != 0 && current_state - state_stack < STATE_STACK_SIZE - 1 &&
-                        key_history_index < KEY_HISTORY_SIZE - 1 && is_pseudo_legal<Us>(move) &&
-                        move_is_legal<Us>(move);
-  if (!playable) {
+  // A stored move is played only when it is legal here: a 32-bit lock collision or an entry read
+  // half-rewritten by another process must neither corrupt the board nor put a move that ignores
+  // a check into the line. The stack and the key history must also keep room for the move.
+  const bool made = move != 0 && current_state - state_stack < STATE_STACK_SIZE - 1 &&
+                    key_history_index < KEY_HISTORY_SIZE - 1 && make_move_if_legal<Us>(move);
+  if (!made) {
     pv_array[pv_length] = 0;
     return;
   }
   pv_array[pv_length++] = move;
-  make_move<Us>(move);
   if (repeats_earlier_position())
     pv_array[pv_length] = 0;  // the line ends after the move that repeats
   else

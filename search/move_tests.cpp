@@ -1,6 +1,7 @@
 // Move tests of the searches; see move_tests.h.
 #include "search/move_tests.h"
 
+#include "board/make_move.h"
 #include "search/ordering_tables.h"
 
 namespace {
@@ -23,7 +24,31 @@ inline u64 slider_lines(int piece, int square) {
   return QUEEN_LINES[square];
 }
 
+// Is `square` attacked by a unit of side `by`? Reads the board alone, so it holds right after
+// make_move, before the new record is evaluated.
+bool square_attacked(int square, int by) {
+  const u64 bishops = bishops_of(by) | pieces(WHITE_QUEEN, by);
+  const u64 rooks = pieces(WHITE_ROOK, by) | pieces(WHITE_QUEEN, by);
+  return (PAWN_ATTACKS[by ^ 1][square] & pieces(WHITE_PAWN, by)) ||
+         (KNIGHT_ATTACKS[square] & pieces(WHITE_KNIGHT, by)) ||
+         (KING_ATTACKS[square] & pieces(WHITE_KING, by)) ||
+         (bishop_attacks(square, occupancy()) & bishops) ||
+         (rook_attacks(square, occupancy()) & rooks);
+}
+
 }  // namespace
+
+template <int Us>
+bool make_move_if_legal(u32 m) {
+  constexpr int Them = Us ^ 1;
+  if (!is_pseudo_legal<Us>(m) || !move_is_legal<Us>(m)) return false;
+  make_move<Us>(m);
+  if (square_attacked(lsb(pieces(WHITE_KING, Us)), Them)) {
+    unmake_move<Us>(m);
+    return false;
+  }
+  return true;
+}
 
 template <int Us>
 bool is_pseudo_legal(u32 m) {
@@ -298,6 +323,8 @@ int passed_pawn_push_extension(u32 m, int depth, int pv) {
 
 template bool is_pseudo_legal<WHITE>(u32);
 template bool is_pseudo_legal<BLACK>(u32);
+template bool make_move_if_legal<WHITE>(u32);
+template bool make_move_if_legal<BLACK>(u32);
 template bool move_gives_check<WHITE>(u32);
 template bool move_gives_check<BLACK>(u32);
 template bool see_passes<WHITE>(u32, int);

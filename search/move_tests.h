@@ -48,6 +48,13 @@ inline bool move_is_legal(u32 m) {
 template <int Us>
 bool is_pseudo_legal(u32 m);
 
+// Makes m when it is a legal move of the current position: pseudo-legal, not leaving a pin, and
+// not leaving the own king attacked. True with the move made, false with the position as it was.
+// For moves from outside the search's own lists (the "position" command, the last result, the
+// line read back from the hash): move_is_legal alone lets a move that ignores a check through.
+template <int Us>
+bool make_move_if_legal(u32 m);
+
 // Does the move check the enemy king? Blind to the castling rook's check and to a discovery
 // by the pawn an en-passant capture removes.
 template <int Us>

@@ -19,6 +19,11 @@
 
 extern char** environ;
 
+// Printed at start-up and after each Hash change when the machine has huge pages reserved (builds
+// with the large-page option): the one line that depends on the machine, not on the input. The
+// readers below leave it out unless asked to keep it; the large-page tests count it.
+constexpr const char* LARGE_PAGE_NOTICE = "Large page hash";
+
 class EngineProcess {
  public:
   // Starts `path` with `args` (argv[1] on); standard error stays the test's.
@@ -60,6 +65,7 @@ class EngineProcess {
   }
 
   bool started() const { return pid_ > 0; }
+  void keep_large_page_notice() { keep_notice_ = true; }
   int pid() const { return pid_; }
 
   // Writes one line (the line feed is added). False when the engine no longer reads.
@@ -86,6 +92,7 @@ class EngineProcess {
       if (feed != std::string::npos) {
         std::string line = buffer_.substr(0, feed);
         buffer_.erase(0, feed + 1);
+        if (!keep_notice_ && line == LARGE_PAGE_NOTICE) continue;
         return line;
       }
       if (output_ < 0) return std::nullopt;
@@ -170,11 +177,12 @@ class EngineProcess {
   int input_ = -1;
   int output_ = -1;
   std::string buffer_;
+  bool keep_notice_ = false;
 };
 
 // ---------------------------------------------------------------------------------------------
 // A whole run: the script written to standard input, which then ends; everything the engine
-// prints until it exits.
+// prints until it exits (but the large-page notice).
 
 enum class EngineInput {
   SCRIPT,  // the script, then end of file
@@ -249,6 +257,13 @@ inline EngineRun run_engine(const std::string& script, EngineInput input = Engin
   }
   if (in >= 0) ::close(in);
   if (out >= 0) ::close(out);
+  const std::string notice = std::string(LARGE_PAGE_NOTICE) + "\n";
+  for (std::size_t at = 0; (at = run.output.find(notice, at)) != std::string::npos;) {
+    if (at == 0 || run.output[at - 1] == '\n')
+      run.output.erase(at, notice.size());
+    else
+      at += notice.size();
+  }
   int status = 0;
   for (;;) {
     const pid_t r = waitpid(pid, &status, WNOHANG);

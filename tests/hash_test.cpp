@@ -479,4 +479,20 @@ TEST_F(PvReadBack, RefusesAMoveThatDoesNotFit) {
   EXPECT_EQ(current_state, &state_stack[0]);
 }
 
+TEST_F(PvReadBack, RefusesAMoveThatIgnoresACheck) {
+  // The rook on a1 checks: e2e3 fits every test but the king's safety, and ends the line unplayed.
+  ASSERT_TRUE(set_position_fen("4k3/8/8/8/8/8/4P3/r3K3 w - - 0 1"));
+  const Board before = board;
+  const i32 history = key_history_index;
+  hash_store_lower(make_move_code(12, 20), 0, 5);  // e2-e3
+  EXPECT_TRUE(read_back(64).empty());
+  EXPECT_EQ(pv_array[0], 0);
+  EXPECT_EQ(current_state, &state_stack[0]);
+  EXPECT_EQ(key_history_index, history);
+  EXPECT_EQ(std::memcmp(&board, &before, sizeof(Board)), 0);
+  // A stored evasion stands in the line.
+  hash_store_lower(make_move_code(4, 13), 0, 6);  // e1-f2
+  EXPECT_EQ(read_back(64), (std::vector<Move>{make_move_code(4, 13)}));
+}
+
 }  // namespace

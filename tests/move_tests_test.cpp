@@ -1,12 +1,15 @@
 // The move tests of the searches, as tables of positions and moves with the expected answer:
 // the exchange test, check detection (with its known blind spots), pseudo-legality of stored
-// moves (with the geometry of each move kind), the pin filter, threat answers, the passed-pawn
-// extension; and the history arithmetic.
+// moves (with the geometry of each move kind), the pin filter, the full legality test of moves
+// from outside the search, threat answers, the passed-pawn extension; and the history arithmetic.
 #include "search/move_tests.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "board/build_config.h"
+#include "board/make_move.h"
 #include "board/position.h"
 #include "board/tables.h"
 #include "eval/evaluate.h"
@@ -202,6 +205,39 @@ TEST_F(MoveTestsTest, PinFilter) {
     const Move m = mv(c.move, c.flags);
     const bool got = white() ? move_is_legal<WHITE>(m) : move_is_legal<BLACK>(m);
     EXPECT_EQ(got, c.expected) << c.what << ": " << c.fen << " " << c.move;
+  }
+}
+
+// The full test of a move from outside the search's lists: the pin filter and the king's safety
+// after the move, which the pin filter leaves to the generators.
+const MoveCase FULL_LEGALITY_CASES[] = {
+    {"a pawn move that ignores the check", "4k3/8/8/8/8/8/4P3/r3K3 w - -", "e2e3", 0, false},
+    {"the king steps out of the check", "4k3/8/8/8/8/8/4P3/r3K3 w - -", "e1f2", 0, true},
+    {"the king steps back along the checking rank", "4k3/8/8/8/8/8/8/r3K3 w - -", "e1f1", 0, false},
+    {"a rook interposes", "4k3/8/8/8/8/8/1R6/r3K3 w - -", "b2b1", 0, true},
+    {"a rook takes the checker", "4k3/8/8/8/8/8/R7/r3K3 w - -", "a2a1", 0, true},
+    {"a pinned knight", "4k3/4r3/8/8/8/8/4N3/4K3 w - -", "e2c3", 0, false},
+    {"a move that is not pseudo-legal", "4k3/8/8/8/8/8/4P3/4K3 w - -", "e2e5", 0, false},
+    {"an ordinary move", "4k3/8/8/8/8/8/4P3/4K3 w - -", "e2e4", 0, true},
+    {"black ignores the check", "4k2R/4p3/8/8/8/8/8/4K3 b - -", "e7e6", 0, false},
+    {"black king steps back along the rank", "4k2R/4p3/8/8/8/8/8/4K3 b - -", "e8d8", 0, false},
+    {"black king steps off the rank", "4k2R/4p3/8/8/8/8/8/4K3 b - -", "e8d7", 0, true},
+};
+
+TEST_F(MoveTestsTest, FullLegalityMakesOnlyLegalMoves) {
+  for (const MoveCase& c : FULL_LEGALITY_CASES) {
+    set_up(c.fen);
+    const Board before = board;
+    const Move m = mv(c.move, c.flags);
+    const bool made = white() ? make_move_if_legal<WHITE>(m) : make_move_if_legal<BLACK>(m);
+    EXPECT_EQ(made, c.expected) << c.what << ": " << c.fen << " " << c.move;
+    if (made) {
+      EXPECT_EQ(current_state, &state_stack[1]) << c.what;
+      EXPECT_EQ(current_state->last_move, m) << c.what;
+      unmake_move_any(m);
+    }
+    EXPECT_EQ(current_state, &state_stack[0]) << c.what;
+    EXPECT_EQ(std::memcmp(&board, &before, sizeof(Board)), 0) << c.what;
   }
 }
 

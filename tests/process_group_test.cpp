@@ -16,6 +16,7 @@ TEST(ProcessGroup, OnlyInTheMultiProcessRevision) {
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <regex>
 #include <string>
 #include <vector>
@@ -145,6 +146,51 @@ TEST(ProcessGroup, ChildKilledDuringSearchDoesNotHangTheRestart) {
   EXPECT_EQ(wait_for_child_count(engine.pid(), 1, 5000), 1);
   engine.send("go depth 6");
   EXPECT_TRUE(engine.read_until("bestmove", kReplyMs).found);
+}
+
+// The child indexes (third argument after the program) of the live children, in pid order.
+std::vector<std::string> child_indexes(int main_pid) {
+  std::vector<std::string> indexes;
+  for (int child : engine_children(main_pid)) {
+    const std::vector<std::string> words = smp_test::command_words(child);
+    if (words.size() >= 4) indexes.push_back(words[3]);
+  }
+  std::sort(indexes.begin(), indexes.end());
+  return indexes;
+}
+
+TEST(ProcessGroup, ThreadsSetAgainReplacesADeadChild) {
+  EngineProcess engine(MORV_BINARY);
+  ASSERT_TRUE(engine.started());
+  set_threads(engine, 4);
+  ASSERT_TRUE(ready(engine));
+  ASSERT_EQ(wait_for_child_count(engine.pid(), 3, 5000), 3);
+  // With every child alive the current value restarts nothing.
+  const std::vector<int> before = engine_children(engine.pid());
+  set_threads(engine, 4);
+  ASSERT_TRUE(ready(engine));
+  EXPECT_EQ(engine_children(engine.pid()), before);
+
+  // As the out-of-memory killer would: child 2 ends without a word. It has ended when it is a
+  // zombie (its command line vanishes a little earlier, while it still exits).
+  int victim = 0;
+  for (int child : before) {
+    const std::vector<std::string> words = smp_test::command_words(child);
+    if (words.size() >= 4 && words[3] == "2") victim = child;
+  }
+  ASSERT_GT(victim, 0);
+  kill(victim, SIGKILL);
+  for (int i = 0; i < 500 && smp_test::process_state(victim) != 'Z'; ++i) usleep(10 * 1000);
+  ASSERT_EQ(smp_test::process_state(victim), 'Z');
+  ASSERT_EQ(wait_for_child_count(engine.pid(), 2, 5000), 2);
+  set_threads(engine, 4);
+  ASSERT_TRUE(ready(engine));
+  EXPECT_EQ(wait_for_child_count(engine.pid(), 3, 5000), 3);
+  EXPECT_EQ(child_indexes(engine.pid()), (std::vector<std::string>{"1", "2", "3"}));
+  engine.send("position startpos");
+  engine.send("go depth 8");
+  EXPECT_TRUE(engine.read_until("bestmove", kReplyMs).found);
+  EXPECT_EQ(engine_children(engine.pid()).size(), 3u);
 }
 
 // The main process's split-point locks of plies 1 to 40 as a child leaves them when it is killed

@@ -45,6 +45,9 @@ constexpr const char* MATED = "position fen k7/8/8/8/8/8/r7/r6K w - - 0 1";
 constexpr const char* STALEMATE = "position fen k7/8/8/8/8/8/5q2/7K w - - 0 1";
 constexpr const char* ONE_MOVE = "position fen k7/8/8/8/8/8/r7/7K w - - 0 1";  // only h1g1
 constexpr const char* BARE_KINGS = "position fen 4k3/8/8/8/8/8/8/4K3 w - - 0 1";
+// The rook on a1 checks; e2e3 is pseudo-legal and unpinned but leaves the check standing.
+constexpr const char* E_PAWN_IN_CHECK = "position fen 4k3/8/8/8/8/8/4P3/r3K3 w - - 0 1";
+constexpr const char* E_PAWN = "position fen 4k3/8/8/8/8/8/4P3/4K3 w - - 0 1";
 
 bool begins(const std::string& line, const char* prefix) { return line.rfind(prefix, 0) == 0; }
 
@@ -187,6 +190,17 @@ const Scenario SCENARIOS[] = {
       send("stop"), expect("info nodes", 1000), send("ponderhit"), expect("info nodes", 1000)},
      1,
      {}},
+    {"IdleStopAfterNewPositionInCheckPlaysNoIllegalMove",
+     {send("position startpos"), send("go searchmoves e2e3 depth 4"), expect("bestmove", 10000),
+      send(E_PAWN_IN_CHECK), send("stop"), expect("info nodes", 1000), send("ponderhit"),
+      expect("info nodes", 1000)},
+     1,
+     {"e2e3"}},
+    {"IdleStopAfterNewPositionRepeatsAMoveLegalThere",
+     {send("position startpos"), send("go searchmoves e2e3 depth 4"), expect("bestmove", 10000),
+      send(E_PAWN), send("stop"), expect("bestmove", 1000)},
+     2,
+     {"e2e3"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, ProtocolScenario, ::testing::ValuesIn(SCENARIOS),

@@ -23,9 +23,10 @@ for preset in "${presets[@]}"; do
   # The tests that drive whole engines (each a group of processes that spin while they search)
   # and play timed games run a few at a time, so that they measure the engine, not the load.
   # The timed games go last and alone: with more than one process the main process is pinned
-  # to the first processor, which every engine instance of the machine shares.
-  engines='^(Stockfish|ProcessGroup|Protocol|Table|Threads|UciProcess|SingleProcess)[./]'
-  games='^Stockfish[./]'
+  # to the first processor, which every engine instance of the machine shares. The large-page
+  # tests go alone as well: they count the machine's free huge pages.
+  engines='^(Stockfish|ProcessGroup|Protocol|Table|Threads|UciProcess|SingleProcess|LargePages)[./]'
+  games='^(Stockfish|LargePages)[./]'
   if ! ctest --test-dir "build/$preset" -j"$jobs" -E "$engines" --output-on-failure --timeout 900 ||
      ! ctest --test-dir "build/$preset" -j4 -R "$engines" -E "$games" --output-on-failure --timeout 900 ||
      ! ctest --test-dir "build/$preset" -j1 -R "$games" --output-on-failure --timeout 900; then
