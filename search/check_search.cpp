@@ -7,15 +7,20 @@
 // searches overwrite the caller's move list and picker state, so every caller runs its singular
 // test before its own move loop. They neither probe nor store the hash tables and leave the
 // killers, counter moves and history alone.
+//
+// The single-process revision (2.9 alpha) narrows the evasions of a shallow node by the enemy
+// classes it attacks, gives a checking single reply its own extension as well, tests singularity
+// in a function of its own and drives its own picker in the excluding search; it has no node
+// synchronisation.
 #include <algorithm>
 
 #include "board/make_move.h"
 #include "board/movegen.h"
 #include "search/hash.h"
-#include "search/move_picker.h"
 #include "search/move_tests.h"
 #include "search/reductions.h"
 #include "search/search_internal.h"
+#include "single_process/singular_single.h"
 
 namespace {
 
@@ -118,12 +123,16 @@ int search_in_check(int beta, int depth, SearchFlags flags) {
   if (flags & FLAG_EVALUATE) evaluate_position();
   const int eval = st->eval;
 
-  // 8. Shallow and far below beta: only captures of units that could bring the score back.
+  // 8. Shallow and far below beta: only captures of units that could bring the score back (in
+  // the single-process revision, a class leaves the targets only when the side attacks it).
   st->capture_targets = ~u64(0);
   if (depth <= 3 && eval - 10 < beta) {
     u64 targets = board.piece_bitboards[Them];
     best = eval - 10;
-    narrow_capture_targets<Us>(eval, beta - 1, &targets, &best);
+    if constexpr (kRevision29)
+      narrow_attacked_targets<Us>(eval, beta, &targets, &best);
+    else
+      narrow_capture_targets<Us>(eval, beta - 1, &targets, &best);
     st->capture_targets = targets;
   }
 
@@ -133,30 +142,49 @@ int search_in_check(int beta, int depth, SearchFlags flags) {
   if (end == list) return best;
   const int single_reply = end - list == 1 ? 2 : 0;
 
+  // The extension of an evasion: the check extension or the passed-pawn push, and a single reply
+  // gets at least its own (a checking one only in the single-process revision).
+  auto extension_of = [&](u32 m) {
+    if (move_gives_check<Us>(m)) {
+      if constexpr (kRevision29)
+        return std::max(check_extension(depth), single_reply);
+      else
+        return check_extension(depth);
+    }
+    return std::max(passed_pawn_push_extension<Us>(m, depth, 0), single_reply);
+  };
+
   // 10. The hash move first.
   int n = 0;
   if (hash_move != 0 && is_pseudo_legal<Us>(hash_move) && move_is_legal<Us>(hash_move)) {
     // 10.1 Extension.
-    int e = move_gives_check<Us>(hash_move)
-                ? check_extension(depth)
-                : std::max(passed_pawn_push_extension<Us>(hash_move, depth, 0), single_reply);
-    // 10.2 Singular test.
+    int e = extension_of(hash_move);
+    // 10.2 Singular test (in the single-process revision by a function of its own, which judges
+    // the second bound by the extension the move had on entry).
     const int parent = flags_extension(flags);
-    const int budget = singular_budget(parent);
-    const int first_level = singular_first_level(parent);
     const int td = singular_test_depth(depth);
-    if (depth >= 16 && known_lower >= beta && hash_move_depth >= td && e < budget) {
-      bool first_held = false;
-      if (e < first_level) {
-        const int r1 = search_in_check_excluding<Us>(beta - 8, td, hash_move);
-        if (r1 >= beta - 8)
-          first_held = true;
-        else
-          e = first_level;
+    if constexpr (kRevision29) {
+      if (depth >= 16 && known_lower >= beta && hash_move_depth >= td) {
+        const int level =
+            singular_extension_level<Us>(e, parent, beta - 8, beta - 16, td, hash_move);
+        if (level != 0) e = std::max(e, singular_extension_of(level, parent));
       }
-      if (!first_held && e < budget) {
-        const int r2 = search_in_check_excluding<Us>(beta - 16, td, hash_move);
-        if (r2 < beta - 16) e = budget;
+    } else {
+      const int budget = singular_budget(parent);
+      const int first_level = singular_first_level(parent);
+      if (depth >= 16 && known_lower >= beta && hash_move_depth >= td && e < budget) {
+        bool first_held = false;
+        if (e < first_level) {
+          const int r1 = search_in_check_excluding<Us>(beta - 8, td, hash_move);
+          if (r1 >= beta - 8)
+            first_held = true;
+          else
+            e = first_level;
+        }
+        if (!first_held && e < budget) {
+          const int r2 = search_in_check_excluding<Us>(beta - 16, td, hash_move);
+          if (r2 < beta - 16) e = budget;
+        }
       }
     }
     // 10.3 The stored move may not answer the check: make it and look.
@@ -197,9 +225,7 @@ int search_in_check(int beta, int depth, SearchFlags flags) {
       continue;
     }
     // 12.1 Extension.
-    const int e = move_gives_check<Us>(m)
-                      ? check_extension(depth)
-                      : std::max(passed_pawn_push_extension<Us>(m, depth, 0), single_reply);
+    const int e = extension_of(m);
     const int full = depth - 2 + e;
     int searched = full;
     // 12.2 Quiet evasions: late-move pruning, gain futility, reductions.
@@ -272,7 +298,7 @@ int search_excluding(int bound, int depth, SearchFlags flags) {
   int result;
 
   // 1. Node synchronisation and the input/time poll, as at the entry of search_scout.
-  synchronize_nodes();
+  if constexpr (!kRevision29) synchronize_nodes();
   poll_input_every_interval();
 
   // 2. A quiescence node (the excluded move is not excluded there).
@@ -282,8 +308,7 @@ int search_excluding(int bound, int depth, SearchFlags flags) {
   if (check_entry_tests(beta, flags, &result)) return result;
 
   // 4. Picker set-up and the reversal move.
-  st->pick_stage = PICK_CAPTURES;
-  st->pick_flags = 0;
+  start_move_picker(st, kStages.start);
   load_counter_moves(st);
   const u32 excluded = flags_move(flags);
   int n = 0;
@@ -293,11 +318,14 @@ int search_excluding(int bound, int depth, SearchFlags flags) {
   const int eval = st->eval;
   const int f1 = eval + 8 * depth + 32 * (depth > 7 ? depth - 7 : 0) + 70;
   if (f1 < beta && depth <= 19) {
-    st->pick_stage = PICK_TARGETS;
+    st->pick_stage = kStages.tactical_start;
     st->capture_targets = board.piece_bitboards[Them];
     if (eval + 32 * depth + 200 < beta)
       st->capture_targets &= ~board.piece_bitboards[piece_of(WHITE_PAWN, Them)];
   }
+  // Shallow nodes of the single-process revision skip the bad captures that do not check.
+  if constexpr (kRevision29)
+    if (depth <= 5) st->pick_flags |= PICK_BAD_CAPTURES_UNSORTED;
   const int late_move_limit = depth * depth / 6 + 3;
 
   // 6. The move loop.
@@ -308,7 +336,7 @@ int search_excluding(int bound, int depth, SearchFlags flags) {
     if (m == reversal) continue;
     // 6.2 Check: the quiet-check stage hands out checks only.
     const int stage = st->pick_stage;
-    const bool check = stage == PICK_QUIET_CHECKS || move_gives_check<Us>(m);
+    const bool check = stage == kStages.quiet_checks || move_gives_check<Us>(m);
     // 6.3 Extension.
     const int e = check && see_passes<Us>(m, 0) ? check_extension(depth)
                                                 : passed_pawn_push_extension<Us>(m, depth, 0);
@@ -316,15 +344,15 @@ int search_excluding(int bound, int depth, SearchFlags flags) {
     int searched = full;
     if (!is_quiet(m)) {
       // 6.4 Captures and special moves.
-      if (stage == PICK_TARGET_CAPTURES && !check && depth <= 9 && !see_passes<Us>(m, -50))
+      if (stage == kStages.tactical_captures && !check && depth <= 9 && !see_passes<Us>(m, -50))
         continue;
-      if (stage == PICK_BAD_CAPTURES && depth <= 5 && !check) continue;
+      if (stage == kStages.bad_captures && depth <= 5 && !check) continue;
     } else {
-      // 6.5 Quiet moves. The counter moves and history-ordered quiets (the pick left stage 5, 6
-      // or 7): an exclusion node has no threat move, so every late one is pruned.
-      if (stage >= PICK_COUNTER_2 && stage <= PICK_QUIETS) {
+      // 6.5 Quiet moves. An exclusion node has no threat move, so every late one is pruned (and
+      // the rest come in list order); reductions from depth 6.
+      if (is_late_quiet_candidate(st, m, stage)) {
         if (!check && n > late_move_limit) {
-          st->pick_flags |= PICK_FLAG_UNSORTED;
+          hand_out_quiets_in_list_order(st);
           continue;
         }
         if (depth >= 6) searched = reduced_quiet_depth<Us>(st, m, n, full);

@@ -3,15 +3,17 @@
 // cheap cuts before any move is generated (static cut, razoring, hash), internal iterative
 // deepening and the null move, then the hash move with its singular and recapture extensions,
 // and the staged move loop with late-move pruning, futility, exchange pruning and reductions.
-// In the main process of a group, deep nodes are shared with the child processes as split
-// points.
+// In the main process of a group (2.8 beta), deep nodes are shared with the child processes as
+// split points; the single-process revision (2.9 alpha) searches every move itself, tests
+// singularity in a function of its own and drives its own picker.
 #include "board/make_move.h"
 #include "search/hash.h"
-#include "search/move_picker.h"
 #include "search/move_tests.h"
 #include "search/reductions.h"
 #include "search/search_internal.h"
+#include "single_process/singular_single.h"
 
+// A single process has no shared node total: it leaves nodes_synced at 0.
 u64 nodes_synced = 0;
 u64 nodes_at_poll = 0;
 
@@ -35,19 +37,21 @@ int scout_cutoff(u32 m, int s, int beta, int depth, SearchFlags flags, u32 hash_
   history_reward(history_table[board.squares[move_from(m)]][move_to(m)], depth);
   // 20.3 History penalties for the quiet moves of the history stage that failed before m.
   if (split == nullptr) {
-    if (m != hash_move && st->pick_stage == PICK_QUIETS) {
+    if (m != hash_move && st->pick_stage == kStages.quiets) {
       const ListPosition cut = st->list_cursor - 1;  // m was swapped to the cursor
       for (ListPosition p = st->bad_captures_end; p < cut; ++p) {
         const Move q = entry_move(st->move_list[p]);
         history_penalty(history_table[board.squares[move_from(q)]][move_to(q)], depth);
       }
     }
-  } else if (published) {
-    u16 failed[SPLIT_MOVES_PER_POINT];
-    const int count = split_point_quiet_failures(split, m, failed, SPLIT_MOVES_PER_POINT);
-    for (int i = 0; i < count; ++i)
-      history_penalty(history_table[board.squares[move_from(failed[i])]][move_to(failed[i])],
-                      depth);
+  } else if constexpr (!kRevision29) {
+    if (published) {
+      u16 failed[SPLIT_MOVES_PER_POINT];
+      const int count = split_point_quiet_failures(split, m, failed, SPLIT_MOVES_PER_POINT);
+      for (int i = 0; i < count; ++i)
+        history_penalty(history_table[board.squares[move_from(failed[i])]][move_to(failed[i])],
+                        depth);
+    }
   }
   // 20.4 Counter move.
   if (st->last_move != 0) {
@@ -67,7 +71,7 @@ int search_scout(int beta, int depth, SearchFlags flags) {
   int result;
 
   // 1. Node synchronisation with the other processes (may long-jump).
-  synchronize_nodes();
+  if constexpr (!kRevision29) synchronize_nodes();
   // 2. Input and hard-time poll of the main process (may long-jump).
   poll_input_every_interval();
 
@@ -199,27 +203,38 @@ int search_scout(int beta, int depth, SearchFlags flags) {
     int e = move_gives_check<Us>(hash_move) ? check_extension(depth)
                                             : passed_pawn_push_extension<Us>(hash_move, depth, 0);
     // 14.2 Singular test: does any other move come near the hash move's bound?
+    // The single-process revision has the test in a function of its own, which judges the second
+    // bound by the extension the move had on entry; here the first level's extension counts.
     if (depth >= 16) {
       const int parent = flags_extension(flags);
-      const int budget = singular_budget(parent);
-      const int first_level = singular_first_level(parent);
       const int rd = singular_test_depth(depth);
-      if (e < budget && hash_lower >= beta && hash_lower_depth >= rd) {
-        bool first_held = false;
-        if (e < first_level) {
-          const int r1 = search_excluding<Us>(beta - 8, rd, hash_move);
-          if (r1 < beta - 8) {
-            e = first_level;
-            singular_level = 1;
-          } else {
-            first_held = true;
-          }
+      if constexpr (kRevision29) {
+        if (hash_lower >= beta && hash_lower_depth >= rd) {
+          const int level =
+              singular_extension_level<Us>(e, parent, beta - 8, beta - 16, rd, hash_move);
+          if (level != 0 && singular_extension_of(level, parent) > e)
+            e = singular_extension_of(level, parent);
         }
-        if (!first_held && e < budget) {
-          const int r2 = search_excluding<Us>(beta - 16, rd, hash_move);
-          if (r2 < beta - 16) {
-            e = budget;
-            singular_level = 2;
+      } else {
+        const int budget = singular_budget(parent);
+        const int first_level = singular_first_level(parent);
+        if (e < budget && hash_lower >= beta && hash_lower_depth >= rd) {
+          bool first_held = false;
+          if (e < first_level) {
+            const int r1 = search_excluding<Us>(beta - 8, rd, hash_move);
+            if (r1 < beta - 8) {
+              e = first_level;
+              singular_level = 1;
+            } else {
+              first_held = true;
+            }
+          }
+          if (!first_held && e < budget) {
+            const int r2 = search_excluding<Us>(beta - 16, rd, hash_move);
+            if (r2 < beta - 16) {
+              e = budget;
+              singular_level = 2;
+            }
           }
         }
       }
@@ -243,8 +258,7 @@ int search_scout(int beta, int depth, SearchFlags flags) {
   }
 
   // 15. Picker set-up.
-  st->pick_stage = PICK_CAPTURES;
-  st->pick_flags = 0;
+  start_move_picker(st, kStages.start);
   load_counter_moves(st);
 
   // 16. The move that would undo the side's own previous move scores as a draw at best.
@@ -257,7 +271,7 @@ int search_scout(int beta, int depth, SearchFlags flags) {
   bool futility = false;
   if (f1 < beta && depth <= 19) {
     futility = true;
-    st->pick_stage = PICK_TARGETS;
+    st->pick_stage = kStages.tactical_start;
     if (f1 > best) best = f1;
     st->capture_targets = board.piece_bitboards[Them];
     const int f2 = eval + 32 * depth + 200;
@@ -267,10 +281,16 @@ int search_scout(int beta, int depth, SearchFlags flags) {
     }
   }
 
+  // Shallow nodes of the single-process revision skip the bad captures that do not check: no
+  // need to sort them.
+  if constexpr (kRevision29)
+    if (depth <= 5) st->pick_flags = PICK_BAD_CAPTURES_UNSORTED;
+
   // 18. Split candidate (main process of a group, deep node).
-  SplitPoint* const split = is_split_candidate(depth)
-                                ? open_split_point(0, beta - 1, beta, depth, singular_level)
-                                : nullptr;
+  SplitPoint* split = nullptr;
+  if constexpr (!kRevision29)
+    if (is_split_candidate(depth))
+      split = open_split_point(0, beta - 1, beta, depth, singular_level);
 
   // 19. The move loop.
   while (const Move m = next_move<Us>()) {
@@ -284,18 +304,16 @@ int search_scout(int beta, int depth, SearchFlags flags) {
     }
     // 19.3 Check and extension.
     const int stage = st->pick_stage;
-    const bool check = stage == PICK_QUIET_CHECKS || move_gives_check<Us>(m);
+    const bool check = stage == kStages.quiet_checks || move_gives_check<Us>(m);
     const int e = check && see_passes<Us>(m, 0) ? check_extension(depth)
                                                 : passed_pawn_push_extension<Us>(m, depth, 0);
     const int full = depth - 2 + e;
     int reduced = full;
     const bool quiet = is_quiet(m);
-    // 19.4 Counter moves and history-ordered quiet moves (the pick leaves the stage that comes
-    // next: 5 and 6 after the two counter moves, 7 in the quiet stage; killers leave 3 and 4):
-    // late-move pruning and reductions.
-    if (quiet && stage >= PICK_COUNTER_2 && stage <= PICK_QUIETS) {
+    // 19.4 Late quiet moves: late-move pruning and reductions.
+    if (quiet && is_late_quiet_candidate(st, m, stage)) {
       if (!check && n > late_move_limit && !move_answers_threat<Us>(m, threat)) {
-        st->pick_flags |= PICK_FLAG_UNSORTED;
+        hand_out_quiets_in_list_order(st);
         continue;
       }
       if (depth >= 6) reduced = reduced_quiet_depth<Us>(st, m, n, full);
@@ -320,12 +338,13 @@ int search_scout(int beta, int depth, SearchFlags flags) {
       if (depth <= 9 && has_pieces<Us>() && !see_passes<Us>(m, -50)) continue;
     } else {
       // 19.7 Captures and special moves.
-      if (stage == PICK_TARGET_CAPTURES && !check && depth <= 9 && !see_passes<Us>(m, -50))
+      if (stage == kStages.tactical_captures && !check && depth <= 9 && !see_passes<Us>(m, -50))
         continue;
-      if (stage == PICK_BAD_CAPTURES && !check && depth <= 5) continue;
+      if (stage == kStages.bad_captures && !check && depth <= 5) continue;
     }
     // 19.8 In a split candidate every move after the first waits for the split point.
-    if (split != nullptr && n > 1 && add_split_move(split, m, reduced, full, stage, e)) continue;
+    if constexpr (!kRevision29)
+      if (split != nullptr && n > 1 && add_split_move(split, m, reduced, full, stage, e)) continue;
     // 19.9 Search it, at full depth again when a reduced search fails high.
     make_move<Us>(m);
     int r = -search_scout<Them>(1 - beta, reduced, child_flags(e));
@@ -345,12 +364,14 @@ int search_scout(int beta, int depth, SearchFlags flags) {
     return 0;
   }
   // 21.2 The split point: the listed moves, together with the child processes.
-  if (split != nullptr) {
-    const SplitOutcome outcome = search_split_point<Us>(split);
-    if (outcome.end == SPLIT_HASH_BOUND) return outcome.score;
-    if (outcome.end == SPLIT_CUTOFF)
-      return scout_cutoff<Us>(outcome.move, outcome.score, beta, depth, flags, hash_move, split,
-                              true);
+  if constexpr (!kRevision29) {
+    if (split != nullptr) {
+      const SplitOutcome outcome = search_split_point<Us>(split);
+      if (outcome.end == SPLIT_HASH_BOUND) return outcome.score;
+      if (outcome.end == SPLIT_CUTOFF)
+        return scout_cutoff<Us>(outcome.move, outcome.score, beta, depth, flags, hash_move, split,
+                                true);
+    }
   }
   // 21.3 Fail low.
   hash_store_upper(best, depth);

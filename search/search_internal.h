@@ -12,9 +12,11 @@
 #include "control/process_state.h"
 #include "control/search_control.h"
 #include "eval/evaluate.h"
+#include "search/move_picker.h"
 #include "search/ordering_tables.h"
 #include "search/search.h"
 #include "search/split_point.h"
+#include "single_process/move_picker_single.h"
 
 // The last record of the stack: a node there must not make any move, whatever its flags.
 constexpr int LAST_PLY = STATE_STACK_SIZE - 1;
@@ -185,4 +187,62 @@ inline void narrow_attacked_targets(int eval, int limit, u64* targets, int* floo
 // after more.
 inline int singular_extension_of(int level, int parent_extension) {
   return (parent_extension == 0 ? 1 : 0) + level - (level == 2 && parent_extension >= 2 ? 1 : 0);
+}
+
+// ---- The staged picker as the tree searches of each revision drive it ----
+// The two revisions number the picker's stages differently (the single-process picker gives each
+// sequence a hash-move stage of its own); the searches set and test the stages by these names.
+struct PickStageNumbers {
+  u8 start;              // entry of a node not in check
+  u8 evasion_start;      // entry of a node in check
+  u8 tactical_start;     // entry of the futility mode: captures of capture_targets, quiet checks
+  u8 quiets;             // history-ordered quiet moves
+  u8 bad_captures;       // captures that failed the exchange test
+  u8 tactical_captures;  // captures of capture_targets in the futility mode
+  u8 quiet_checks;       // quiet checks in the futility mode
+};
+// The stage of the single-process picker in 2.9 alpha, of the multi-process one in 2.8 beta.
+constexpr u8 stage_of_revision(PickStageSingle single_process, PickStage multi_process) {
+  return kRevision29 ? u8(single_process) : u8(multi_process);
+}
+inline constexpr PickStageNumbers kStages = {
+    .start = stage_of_revision(STAGE_START, PICK_CAPTURES),
+    .evasion_start = stage_of_revision(STAGE_EVASION_START, PICK_EVASIONS_INIT),
+    .tactical_start = stage_of_revision(STAGE_TACTICAL_START, PICK_TARGETS),
+    .quiets = stage_of_revision(STAGE_QUIETS, PICK_QUIETS),
+    .bad_captures = stage_of_revision(STAGE_BAD_CAPTURES, PICK_BAD_CAPTURES),
+    .tactical_captures = stage_of_revision(STAGE_TACTICAL_CAPTURES, PICK_TARGET_CAPTURES),
+    .quiet_checks = stage_of_revision(STAGE_QUIET_CHECKS, PICK_QUIET_CHECKS),
+};
+
+// Starts the picker of a node's move loop at `stage` with no pick flags. The single-process
+// picker also starts from an empty list and without a hash move of its own: the searches have
+// tried theirs before the loop.
+inline void start_move_picker(StateRecord* st, u8 stage) {
+  if constexpr (kRevision29) {
+    start_picker(st, stage, 0);
+  } else {
+    st->pick_stage = stage;
+    st->pick_flags = 0;
+  }
+}
+
+// The quiet moves that late-move pruning and the reductions of the zero-window and excluding
+// searches look at. 2.8 beta: the counter moves and the history-ordered quiets (the pick leaves
+// the stage that comes next: 5 and 6 after the two counter moves, 7 in the quiet stage; killers
+// leave 3 and 4). 2.9 alpha: every quiet move but the killers, whatever stage handed it out.
+inline bool is_late_quiet_candidate(const StateRecord* st, Move m, int stage) {
+  if constexpr (kRevision29)
+    return m != st->killers[0] && m != st->killers[1];
+  else
+    return stage >= PICK_COUNTER_2 && stage <= PICK_QUIETS;
+}
+
+// Once late-move pruning has dropped a quiet move, the rest of the quiet moves come in list
+// order: the multi-process picker has a flag for unsorted, the single-process one for sorted.
+inline void hand_out_quiets_in_list_order(StateRecord* st) {
+  if constexpr (kRevision29)
+    st->pick_flags &= u8(~PICK_SELECT_BEST);
+  else
+    st->pick_flags |= PICK_FLAG_UNSORTED;
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -20,6 +21,8 @@
 #include "eval/evaluate.h"
 #include "platform/cpu.h"
 #include "search/hash.h"
+#include "search/move_tests.h"
+#include "search/search_internal.h"
 #include "search/shared_block.h"
 
 namespace {
@@ -349,6 +352,76 @@ TEST_F(SearchTest, QuiescenceInCheckWithoutEvasionIsMated) {
   // Mated at the root of the quiescence search: ply 0 - MATE_SCORE.
   setup("R5k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1");
   EXPECT_EQ(search_quiescence<BLACK>(-MATE_SCORE, MATE_SCORE, 1, ROOT_SCOUT_FLAGS), -MATE_SCORE);
+}
+
+// The searches test the picker's stages by the names of kStages, whose numbers differ between
+// the revisions: each name must be the stage the picker reports while it hands out such a move.
+struct PickedMove {
+  Move move;
+  int stage;
+  bool capture, check;
+};
+
+std::vector<PickedMove> pick_all_from(int stage, u64 capture_targets) {
+  evaluate_position();
+  StateRecord* const st = current_state;
+  start_move_picker(st, u8(stage));
+  load_counter_moves(st);
+  st->capture_targets = capture_targets;
+  std::vector<PickedMove> picked;
+  while (const Move m = next_move<WHITE>())
+    picked.push_back(
+        {m, st->pick_stage, board.squares[move_to(m)] != EMPTY, move_gives_check<WHITE>(m)});
+  return picked;
+}
+
+TEST_F(SearchTest, StageNamesOfTheSearchesAreTheStagesThePickerReports) {
+  // exd5 wins a pawn, Qxd5 loses the queen to cxd5; Qh5 and Rh8 are quiet checks.
+  setup("4k3/8/2p5/3p4/4P3/8/8/3QK2R w K - 0 1");
+  const u64 black_units = board.piece_bitboards[BLACK];
+
+  int quiets = 0, bad_captures = 0;
+  for (const PickedMove& p : pick_all_from(kStages.start, 0)) {
+    SCOPED_TRACE(p.move);
+    if (!p.capture) {
+      EXPECT_EQ(p.stage, kStages.quiets) << "no killers or counter moves in a new game";
+      ++quiets;
+    } else if (!see_passes<WHITE>(p.move, 0)) {
+      EXPECT_EQ(p.stage, kStages.bad_captures);
+      ++bad_captures;
+    } else {
+      EXPECT_NE(p.stage, kStages.bad_captures);
+    }
+  }
+  EXPECT_GT(quiets, 10);
+  EXPECT_EQ(bad_captures, 1);
+
+  int captures = 0, checks = 0;
+  for (const PickedMove& p : pick_all_from(kStages.tactical_start, black_units)) {
+    SCOPED_TRACE(p.move);
+    if (p.capture) {
+      EXPECT_EQ(p.stage, kStages.tactical_captures);
+      ++captures;
+    } else {
+      EXPECT_TRUE(p.check) << "only quiet checks follow the captures";
+      EXPECT_EQ(p.stage, kStages.quiet_checks);
+      ++checks;
+    }
+  }
+  EXPECT_EQ(captures, 2) << "the losing capture too";
+  EXPECT_GE(checks, 2);
+
+  // In check by the rook on e2: the king's moves, among them Kxe2, Kd1 and Kf1.
+  setup("4k3/8/8/8/8/8/4r3/4K3 w - - 0 1");
+  constexpr int E1 = 4, D1 = 3, F1 = 5, E2 = 12;
+  std::vector<Move> evasions;
+  for (const PickedMove& p : pick_all_from(kStages.evasion_start, ~u64(0))) {
+    EXPECT_EQ(move_from(p.move), E1) << p.move;
+    evasions.push_back(p.move);
+  }
+  for (const int to : {E2, D1, F1})
+    EXPECT_NE(std::find(evasions.begin(), evasions.end(), make_move_code(E1, to)), evasions.end())
+        << "to " << to;
 }
 
 }  // namespace
