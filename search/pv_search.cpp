@@ -229,10 +229,7 @@ int search_pv(int alpha, int beta, int depth, SearchFlags flags) {
   // node of this ply set it.
   u16 counters[2];
   if (in_check) {
-    if constexpr (kRevision29)
-      start_picker(st, STAGE_EVASION_START, 0);
-    else
-      st->pick_stage = PICK_EVASIONS_INIT;
+    start_move_picker(st, kStages.evasion_start);
     counters[0] = st->counter_moves[0];
     counters[1] = st->counter_moves[1];
     if (st->last_move != 0) {
@@ -241,12 +238,7 @@ int search_pv(int alpha, int beta, int depth, SearchFlags flags) {
       counters[1] = counter_move_table[board.squares[to]][to][1];
     }
   } else {
-    if constexpr (kRevision29) {
-      start_picker(st, STAGE_START, 0);
-    } else {
-      st->pick_stage = PICK_CAPTURES;
-      st->pick_flags = 0;
-    }
+    start_move_picker(st, kStages.start);
     load_counter_moves(st);
     counters[0] = st->counter_moves[0];
     counters[1] = st->counter_moves[1];
@@ -306,15 +298,8 @@ int search_pv(int alpha, int beta, int depth, SearchFlags flags) {
     const int new_depth = depth - 2 + e;
     int searched = new_depth;
     // 12.5 Reduction of late quiet moves: any quiet evasion, else a quiet move that is no killer.
-    // 2.8 beta tells them by the stage they came from (counter moves and history-ordered quiets),
-    // which picks the same moves.
-    auto late_quiet = [&] {
-      if constexpr (kRevision29)
-        return m != st->killers[0] && m != st->killers[1];
-      else
-        return stage >= PICK_COUNTER_2 && stage <= PICK_QUIETS;
-    };
-    if (depth >= 6 && n > 3 && is_quiet(m) && (in_check || late_quiet())) {
+    if (depth >= 6 && n > 3 && is_quiet(m) &&
+        (in_check || is_late_quiet_candidate(st, m, stage))) {
       int r = floor_log2(n) - 1;
       if (m == counters[0] || m == counters[1]) r = r > 1 ? r - 1 : 0;
       searched = std::max(new_depth - r, 3);
