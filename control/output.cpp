@@ -118,7 +118,10 @@ void print_bestmove() {
   if (!info_output) return;
   std::printf("info nodes %" PRId64 " score cp %d\n", reported_nodes(), root_best_score);
   std::fflush(stdout);
-  if (root_best_move == 0) return;
+  if (root_best_move == 0) {
+    if (root_without_moves) print_null_bestmove();
+    return;
+  }
 
   current_state = state_stack;
   evaluate_position();
@@ -143,5 +146,11 @@ void print_bestmove() {
   } else {
     std::printf("bestmove %s\n", pv_text);
   }
+  std::fflush(stdout);
+}
+
+void print_null_bestmove() {
+  if (!info_output) return;
+  std::printf("bestmove 0000\n");
   std::fflush(stdout);
 }

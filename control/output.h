@@ -25,5 +25,9 @@ void print_pv_info(int depth, int alpha, int beta, int score);
 void print_multipv_info(int depth, int current);
 
 // "info nodes ... score cp ..." and, when root_best_move is a legal move of the root, "bestmove"
-// with a "ponder" move when the hash holds a reply.
+// with a "ponder" move when the hash holds a reply; after a search without a legal root move,
+// "bestmove 0000".
 void print_bestmove();
+
+// "bestmove 0000", the answer of a search whose root has no legal move.
+void print_null_bestmove();

@@ -1,8 +1,8 @@
 // The iterative-deepening driver of both revisions. A search leaves it by one of five exits: no
 // legal move, forced move, instant move, abort by a poll, end of the iterations. Every exit
 // clears search_running (and, in the process group, the own busy flag) through end_search; every
-// exit but a root without legal moves and the silent end of an unlimited search prints
-// "bestmove".
+// exit but the silent end of an unlimited search prints "bestmove" (the null move "0000" for a
+// root without legal moves).
 #include "search/driver.h"
 
 #include <cstring>
@@ -36,6 +36,7 @@ u64 nodes_per_ms = 0;
 i32 instant_move_count = 0;
 u32 root_best_move = 0;
 i32 root_best_score = 0;
+i32 root_without_moves = 0;
 
 std::jmp_buf search_abort_point;
 
@@ -51,6 +52,7 @@ void reset_driver_state() {
   instant_move_count = 0;
   root_best_move = 0;
   root_best_score = 0;
+  root_without_moves = 0;
 }
 
 namespace {
@@ -59,6 +61,10 @@ constexpr int FULL_WINDOW = MATE_SCORE;
 constexpr int ASPIRATION_MIN_PLIES = 7;
 constexpr int ASPIRATION_DELTA = 8;
 constexpr int ASPIRATION_GIVE_UP = 512;
+
+// An unlimited search ("infinite", "ponder", no limit, or a depth of 63 or more) answers only
+// when told: its "bestmove" waits for "stop" or "ponderhit".
+bool answer_waits_for_stop() { return no_time_limit == 1 && max_depth >= MAX_DEPTH_LIMIT; }
 
 void end_search() {
   search_running = 0;
@@ -155,9 +161,12 @@ void iterative_deepening() {
       multipv_list[i] = root_list_move(i);
   }
   root_best_move = first_root_move();
-  if (root_best_move == 0) {
-    // Exit: no legal move.
+  root_without_moves = root_best_move == 0;
+  if (root_without_moves) {
+    // Exit: no legal move. The controller still gets its "bestmove", the null move: at once, or
+    // at the "stop" or "ponderhit" an unlimited search waits for.
     end_search();
+    if (!answer_waits_for_stop()) print_null_bestmove();
     return;
   }
 
@@ -329,7 +338,7 @@ void iterative_deepening() {
   // 23. Exit: end of the iterations. An unlimited search that ran out of depth leaves "bestmove"
   // to "stop" or "ponderhit".
   end_search();
-  if (no_time_limit == 1 && max_depth >= MAX_DEPTH_LIMIT) return;
+  if (answer_waits_for_stop()) return;
   print_bestmove();
 }
 

@@ -42,13 +42,16 @@ extern u64 nodes_per_ms;        // node rate at the last iteration end
 extern i32 instant_move_count;  // searches in a row that reached the instant-move decision
 extern u32 root_best_move;      // the move "bestmove" reports
 extern i32 root_best_score;
+// Set when the last search found no legal root move to search (mate, stalemate, or searchmoves
+// that leave none): its "bestmove" is the null move "0000".
+extern i32 root_without_moves;
 
 // The polls long-jump here with a non-zero value to end the search; the driver (and the "epd"
 // command) arm it.
 extern std::jmp_buf search_abort_point;
 
-// Runs the whole search of the root position for side Us and prints "bestmove" (except for a
-// root without legal moves, and an unlimited search that ran out of depth).
+// Runs the whole search of the root position for side Us and prints "bestmove" (except for an
+// unlimited search that ran out of depth, whose "bestmove" waits for "stop" or "ponderhit").
 template <int Us>
 void iterative_deepening();
 

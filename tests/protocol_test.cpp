@@ -166,15 +166,28 @@ const Scenario SCENARIOS[] = {
      {send(ONE_MOVE), send("go wtime 600000 btime 600000"), expect("bestmove", 1000)},
      1,
      {"h1g1"}},
-    {"MatedPositionPrintsNothing",
-     {send(MATED), send("go depth 5"), send(MATED), send("go wtime 1000 btime 1000")},
-     0,
-     {}},
-    {"StalematePrintsNothing",
-     {send(STALEMATE), send("go movetime 100"), send(STALEMATE), send("go infinite"), quiet(200),
-      send("isready"), expect("readyok", 500)},
-     0,
-     {}},
+    // A root without a legal move to search answers with the null move: at once when the search
+    // would have ended by itself, at "stop" or "ponderhit" when it would have waited for them.
+    {"MatedPositionAnswersTheNullMoveAtOnce",
+     {send(MATED), send("go depth 5"), expect("bestmove", 1000), send(MATED),
+      send("go wtime 1000 btime 1000"), expect("bestmove", 1000)},
+     2,
+     {"0000"}},
+    {"StalemateAnswersTheNullMove",
+     {send(STALEMATE), send("go movetime 100"), expect("bestmove", 1000), send(STALEMATE),
+      send("go infinite"), quiet(200), send("stop"), expect("bestmove", 1000)},
+     2,
+     {"0000"}},
+    {"MatedPonderAnswersTheNullMoveAtPonderhit",
+     {send(MATED), send("go ponder wtime 1000 btime 1000"), quiet(200), send("ponderhit"),
+      expect("bestmove", 1000)},
+     1,
+     {"0000"}},
+    {"SearchmovesWithoutALegalMoveAnswerTheNullMove",
+     {send("position startpos"), send("go depth 5 searchmoves e7e5"), expect("bestmove", 1000),
+      send("go infinite searchmoves e7e5"), quiet(200), send("stop"), expect("bestmove", 1000)},
+     2,
+     {"0000"}},
     {"SearchmovesRestrictTheRoot",
      {send("position startpos"), send("go searchmoves a2a3 h2h3 depth 4"),
       expect("bestmove", 10000)},
@@ -208,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ProtocolScenario, ::testing::ValuesIn(SCENARIOS)
                            return std::string(info.param.name);
                          });
 
-TEST(Protocol, NoLegalMovePrintsNoInfoEither) {
+TEST(Protocol, NoLegalMoveAnswersWithTheNullMoveAlone) {
   EngineProcess engine(MORV_BINARY);
   start(engine);
   engine.send(MATED);
@@ -216,7 +229,7 @@ TEST(Protocol, NoLegalMovePrintsNoInfoEither) {
   engine.send("isready");
   const EngineProcess::Lines lines = engine.read_until("readyok", 5000);
   ASSERT_TRUE(lines.found);
-  EXPECT_EQ(lines.lines.size(), 1u) << lines.lines.front();
+  EXPECT_EQ(lines.lines, (std::vector<std::string>{"bestmove 0000", "readyok"}));
 }
 
 TEST(Protocol, ForcedMoveShowsItsLineAtDepthSix) {
