@@ -33,5 +33,9 @@ enum class OptionEffect { NONE, RESTART };
 // the jump out of here lets the rules be tested in-process.
 OptionEffect apply_setoption(char* line);
 
+// The start-up's last step before the command loop, once per process lifetime: typed-ahead
+// terminal input thrown away, unbuffered standard streams, the banner.
+void prepare_console_and_print_banner();
+
 // Writes the reply to "uci": id lines, the option lines, "uciok".
 void print_uci_reply();

@@ -21,15 +21,6 @@
 #include "platform/shared_memory.h"
 #include "search/hash.h"
 
-#if MORV_REVISION_29
-// The single-process revision has no restart and no Threads or Large memory pages option, so the
-// engine defines none of these; the SetOption tests below, which skip in that revision, still
-// name them.
-i32 hash_realloc;
-i32 requested_process_count;
-i32 option_large_pages;
-#endif
-
 namespace {
 
 // ---------------------------------------------------------------------------------------------

@@ -1,7 +1,6 @@
-// Blocks of this process's own memory for the large tables of the single-process revision: the
+// Blocks of this process's own memory, for the large tables of the single-process revision: the
 // material table, the slider attack table and both hash tables. Nothing is shared with another
-// process, so plain zero-filled heap blocks serve where the multi-process revision maps named
-// shared memory.
+// process there, so plain zero-filled blocks serve where the process group maps shared memory.
 #pragma once
 
 #include <cstddef>

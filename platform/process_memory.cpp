@@ -1,4 +1,4 @@
-#include "single_process/process_memory_single.h"
+#include "platform/process_memory.h"
 
 #include <cstdio>
 #include <cstdlib>
