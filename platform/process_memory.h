@@ -5,9 +5,10 @@
 
 #include <cstddef>
 
-// A zero-filled block of `bytes`, or nullptr when the system refuses it.
+// A zero-filled block of `bytes` that starts on a 64-byte line, or nullptr when the system
+// refuses it. Aligned, a main-hash bucket (four 16-byte entries) fills exactly one cache line.
 void* take_zeroed_block(std::size_t bytes);
-// Gives a block back; nullptr is ignored.
+// Gives back a block of take_zeroed_block or take_required_block; nullptr is ignored.
 void release_block(void* block);
 // A block the engine cannot start without: on refusal one line on stderr names it, and the
 // process ends with status 1.
