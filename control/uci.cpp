@@ -125,7 +125,6 @@ void prepare_console_and_print_banner() {
   stdin_is_console = stdin_is_terminal() ? 1 : 0;
   if (stdin_is_console) flush_terminal_input();
   make_standard_streams_unbuffered();
-  std::fflush(nullptr);
   std::printf("%s\n", kBanner);
 }
 

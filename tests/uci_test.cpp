@@ -31,9 +31,19 @@ int expected_threads_max() {
   return std::min(processor_list_count(), 16);
 }
 
+// A run of the engine; where the system grants huge pages, the line that says so comes before
+// the banner and is taken off here.
+EngineRun run_engine_from_banner(const std::string& script, EngineInput input = EngineInput::SCRIPT,
+                                 int timeout_seconds = 30) {
+  EngineRun run = run_engine(script, input, timeout_seconds);
+  const std::string large_pages = "Large page hash\n";
+  if (run.output.rfind(large_pages, 0) == 0) run.output.erase(0, large_pages.size());
+  return run;
+}
+
 TEST(UciProcess, BannerFirstThenExactUciReply) {
   if constexpr (kRevision29) GTEST_SKIP() << "2.8 beta reply (single_process_test covers 2.9)";
-  const EngineRun run = run_engine("uci\nquit\n");
+  const EngineRun run = run_engine_from_banner("uci\nquit\n");
   ASSERT_EQ(run.exit_status, 0);
   const std::vector<std::string> lines = output_lines(run.output);
   std::vector<std::string> expected = {
@@ -103,7 +113,7 @@ TEST(UciProcess, ExitStatusZeroOnQuitAndAtEndOfInput) {
       {"", EngineInput::CLOSED, false},         // a read error ends it too, no spinning
   };
   for (const Case& c : cases) {
-    const EngineRun run = run_engine(c.script, c.input, 10);
+    const EngineRun run = run_engine_from_banner(c.script, c.input, 10);
     EXPECT_EQ(run.exit_status, 0) << c.script;
     EXPECT_EQ(run.output.rfind(kBanner, 0), 0u) << c.script;
     EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), c.answers_isready ? 2 : 1)
@@ -117,7 +127,7 @@ TEST(UciProcess, ExitStatusZeroOnQuitAndAtEndOfInput) {
 TEST(UciProcess, LinesThatMatchNothingGetNoReply) {
   // A carriage return makes "uci" no whole-line match; "ucix", "Uci" and an empty line match
   // nothing either. "stop" without a search since the start prints only the node line.
-  const EngineRun run = run_engine("uci\r\nucix\nUci\n\n   \nstop\nisready\n");
+  const EngineRun run = run_engine_from_banner("uci\r\nucix\nUci\n\n   \nstop\nisready\n");
   ASSERT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.output, std::string(kBanner) + "\ninfo nodes 0 score cp 0\nreadyok\n");
 }
