@@ -217,6 +217,9 @@ OptionEffect apply_setoption(char* line) {
 
 void execute_command_line() {
   char* line = command_line;
+  // A controller that ends its lines with CR LF: one carriage return is no part of the command.
+  const std::size_t length = std::strlen(line);
+  if (length > 0 && line[length - 1] == '\r') line[length - 1] = 0;
   if (line_is(line, "uci")) {
     print_uci_reply();
     if (!search_running) new_game(1);

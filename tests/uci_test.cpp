@@ -125,9 +125,11 @@ TEST(UciProcess, ExitStatusZeroOnQuitAndAtEndOfInput) {
 }
 
 TEST(UciProcess, LinesThatMatchNothingGetNoReply) {
-  // A carriage return makes "uci" no whole-line match; "ucix", "Uci" and an empty line match
-  // nothing either. "stop" without a search since the start prints only the node line.
-  const EngineRun run = run_engine_from_banner("uci\r\nucix\nUci\n\n   \nstop\nisready\n");
+  // Of two carriage returns only one is dropped, so "isready" is no whole-line match; "ucix",
+  // "Uci", an empty line and a lone carriage return match nothing either. "stop" without a
+  // search since the start prints only the node line.
+  const EngineRun run =
+      run_engine_from_banner("isready\r\r\nucix\nUci\n\n   \n\r\nstop\nisready\n");
   ASSERT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.output, std::string(kBanner) + "\ninfo nodes 0 score cp 0\nreadyok\n");
 }
