@@ -7,7 +7,7 @@
 #include "eval/kpk.h"
 #include "eval/material.h"
 #include "eval/weights.h"
-#include "single_process/tables_single.h"
+#include "platform/process_memory.h"
 
 u64 KNIGHT_ATTACKS[64];
 u64 KING_ATTACKS[64];
@@ -145,7 +145,8 @@ void fill_block(u64* block, int square, u64 mask, bool rook, bool pext_form) {
 
 void init_material_table() {
   if constexpr (kRevision29) {  // single process: the table is this process's own memory
-    take_material_table();
+    MATERIAL_TABLE =
+        static_cast<MaterialEntry*>(take_required_block(MATERIAL_TABLE_BYTES, "material table"));
     build_material_table();
     return;
   }
@@ -239,7 +240,9 @@ void init_slider_table() {
   char name[64];
   std::snprintf(name, sizeof name, "MORV_MAGIC_%d", instance_id);
   if constexpr (kRevision29) {  // single process: the table is this process's own memory
-    build_slider_tables();
+    SLIDER_ATTACKS =
+        static_cast<u64*>(take_required_block(SLIDER_TABLE_BYTES, "slider attack table"));
+    fill_slider_table(SLIDER_ATTACKS, kPext);
   } else if (is_main_process()) {
     create_shared_mapping(name, SLIDER_TABLE_BYTES, &slider_mapping);
     SLIDER_ATTACKS = static_cast<u64*>(slider_mapping.address);

@@ -1,10 +1,12 @@
 #include "control/hash_memory.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "board/build_config.h"
 #include "control/options.h"
 #include "control/process_state.h"
+#include "platform/process_memory.h"
 #include "platform/shared_memory.h"
 #include "search/hash.h"
 
@@ -22,15 +24,9 @@ bool create_in_huge_pages(const char* name, u64 size) {
   return create_shared_mapping(name, std::size_t(rounded), &hash_mapping, true);
 }
 
-}  // namespace
-
-u64 fit_hash_entries_to_memory(u64 entries) {
-  const u64 limit = usable_memory_bytes() / 2;
-  while (entries > MIN_HASH_ENTRIES && main_hash_bytes(entries) > limit) entries /= 2;
-  return entries;
-}
-
-void allocate_hash() {
+// The process group: named mappings, created by the main process (the main hash again at every
+// call, the PV hash once) and opened by a child.
+void map_hash_tables() {
   char hash_name[40];
   char pv_name[40];
   std::snprintf(hash_name, sizeof hash_name, "MORV_HASH_%d", instance_id);
@@ -58,7 +54,49 @@ void allocate_hash() {
   }
 
   hash_table = static_cast<HashEntry*>(hash_mapping.address);
-  hash_mask = hash_entries - HASH_BUCKET_SIZE;
   if (!hash_allocated) pv_hash_table = static_cast<PvHashEntry*>(pv_hash_mapping.address);
   hash_allocated = 1;
+}
+
+// The single process: blocks of its own memory. The PV hash is taken once; the main hash is
+// taken again at every call, after the previous block has been given back.
+void take_hash_blocks() {
+  if (hash_table != nullptr) {
+    release_block(hash_table);
+    hash_table = nullptr;
+  }
+  if (pv_hash_table == nullptr)
+    pv_hash_table = static_cast<PvHashEntry*>(take_required_block(PV_HASH_BYTES, "PV hash"));
+
+  // A size the system refuses is halved until it is granted: the engine keeps playing with a
+  // smaller table rather than with none. Only the last megabyte is required.
+  for (;;) {
+    if (hash_entries <= MIN_HASH_ENTRIES) {
+      hash_entries = MIN_HASH_ENTRIES;
+      hash_table =
+          static_cast<HashEntry*>(take_required_block(main_hash_bytes(hash_entries), "hash"));
+      break;
+    }
+    hash_table = static_cast<HashEntry*>(take_zeroed_block(main_hash_bytes(hash_entries)));
+    if (hash_table != nullptr) break;
+    hash_entries /= 2;
+  }
+  // Taken once, the PV hash is cleared here at every call.
+  std::memset(static_cast<void*>(pv_hash_table), 0, PV_HASH_BYTES);
+}
+
+}  // namespace
+
+u64 fit_hash_entries_to_memory(u64 entries) {
+  const u64 limit = usable_memory_bytes() / 2;
+  while (entries > MIN_HASH_ENTRIES && main_hash_bytes(entries) > limit) entries /= 2;
+  return entries;
+}
+
+void allocate_hash() {
+  if constexpr (kRevision29)
+    take_hash_blocks();
+  else
+    map_hash_tables();
+  hash_mask = hash_entries - HASH_BUCKET_SIZE;
 }

@@ -2,10 +2,8 @@
 // it alone reads commands and writes output. A first argument beginning with "child" makes the
 // process one of the children that the main process starts to share its search.
 #include <csetjmp>
-#include <cstdio>
 #include <cstring>
 
-#include "board/build_config.h"
 #include "board/tables.h"
 #include "control/hash_memory.h"
 #include "control/new_game.h"
@@ -47,13 +45,7 @@ int main(int argc, char** argv) {
   start_child_processes();
 
   // 13. Once per process lifetime: terminal input flushed, unbuffered streams, the banner.
-  if (start_count == 0) {
-    stdin_is_console = stdin_is_terminal() ? 1 : 0;
-    if (stdin_is_console) flush_terminal_input();
-    make_standard_streams_unbuffered();
-    std::fflush(nullptr);
-    std::printf("%s\n", kBanner);
-  }
+  if (start_count == 0) prepare_console_and_print_banner();
 
   // 14-15. The command loop, for ever; "quit" and the end of input end the process.
   ++start_count;

@@ -103,10 +103,6 @@ void play_move_list(const char* p) {
 }  // namespace
 
 void uci_position() {
-  // A carriage return before the line feed is part of no field.
-  std::size_t length = std::strlen(command_line);
-  while (length > 0 && command_line[length - 1] == '\r') command_line[--length] = 0;
-
   const char* fen = std::strstr(command_line, "fen ");
   const char* moves = std::strstr(command_line, "moves ");
   const char* reason = nullptr;

@@ -1,6 +1,7 @@
 // The command loop: one line of standard input at a time, matched against the command words in a
 // fixed order (some must be the whole line, others only its beginning), the first match carried
-// out, anything else ignored without a reply.
+// out, anything else ignored without a reply. The single-process revision has the same loop
+// without the process group: no Threads or Large memory pages options, no restart, no "epd".
 #include "control/uci.h"
 
 #include <cstdio>
@@ -78,16 +79,20 @@ enum OptionId {
 struct OptionWord {
   const char* prefix;
   int value_offset;  // where the value stands behind "<name> value " with single blanks
+  bool offered;      // the single-process revision has no Threads and no Large memory pages
 };
 
 constexpr OptionWord OPTION_WORDS[OPT_COUNT] = {
-    {"Hash", 11}, {"Threads", 14}, {"MultiPV", 14}, {"Ponder", 13},
-    {"Clear", 0}, {"PV", 14},      {"Large", 25},   {"Aspiration", 24},
+    {"Hash", 11, true},          {"Threads", 14, !kRevision29},
+    {"MultiPV", 14, true},       {"Ponder", 13, true},
+    {"Clear", 0, true},          {"PV", 14, true},
+    {"Large", 25, !kRevision29}, {"Aspiration", 24, true},
 };
 
+// A word that names an option this revision does not offer selects nothing: the scan goes on.
 int select_option(const char* word) {
   for (int i = 0; i < OPT_COUNT; ++i)
-    if (line_starts(word, OPTION_WORDS[i].prefix)) return i;
+    if (OPTION_WORDS[i].offered && line_starts(word, OPTION_WORDS[i].prefix)) return i;
   return -1;
 }
 
@@ -110,24 +115,33 @@ int ponderhit_stop() {
 }
 
 void quit_engine() {
-  terminate_child_processes();
+  if constexpr (!kRevision29) terminate_child_processes();
   std::exit(0);
 }
 
 }  // namespace
 
+void prepare_console_and_print_banner() {
+  stdin_is_console = stdin_is_terminal() ? 1 : 0;
+  if (stdin_is_console) flush_terminal_input();
+  make_standard_streams_unbuffered();
+  std::printf("%s\n", kBanner);
+}
+
 void print_uci_reply() {
   std::printf("id name %s\n", kBanner);
   std::printf("id author Harrowmondel\n");
-  std::printf("option name Hash type spin min 1 max %d default 16\n", MAX_HASH_MB);
+  std::printf("option name Hash type spin min 1 max %d default 16\n", ANNOUNCED_HASH_MB);
   std::printf("option name Ponder type check default false\n");
   std::printf("option name MultiPV type spin min 1 max 64 default 1\n");
   std::printf("option name Clear Hash type button\n");
-  std::printf("option name Threads type spin min 1 max %d default %d\n",
-              processor_count_for_threads(), process_count);
+  if constexpr (!kRevision29)
+    std::printf("option name Threads type spin min 1 max %d default %d\n",
+                processor_count_for_threads(), process_count);
   std::printf("option name PV Hash type check default true\n");
   std::printf("option name Aspiration window type check default true\n");
-  if (kLargePages) std::printf("option name Large memory pages type check default true\n");
+  if constexpr (kLargePages)
+    std::printf("option name Large memory pages type check default true\n");
   std::printf("uciok\n");
   std::fflush(stdout);
 }
@@ -152,8 +166,15 @@ OptionEffect apply_setoption(char* line) {
         if (entries == hash_entries) break;
         hash_entries = entries;
         hash_mask = entries - HASH_BUCKET_SIZE;
-        hash_realloc = 1;
-        return OptionEffect::RESTART;
+        // One process takes the new table at once (both tables come back empty; the hash date,
+        // the position and the learned tables stay). The process group maps it at the restart.
+        if constexpr (kRevision29) {
+          allocate_hash();
+          break;
+        } else {
+          hash_realloc = 1;
+          return OptionEffect::RESTART;
+        }
       }
       case OPT_THREADS: {
         if (search_running) break;
@@ -196,6 +217,9 @@ OptionEffect apply_setoption(char* line) {
 
 void execute_command_line() {
   char* line = command_line;
+  // A controller that ends its lines with CR LF: one carriage return is no part of the command.
+  const std::size_t length = std::strlen(line);
+  if (length > 0 && line[length - 1] == '\r') line[length - 1] = 0;
   if (line_is(line, "uci")) {
     print_uci_reply();
     if (!search_running) new_game(1);
@@ -221,16 +245,19 @@ void execute_command_line() {
     if (!search_running) print_bestmove();
   } else if (line_is(line, "quit")) {
     quit_engine();
-  } else if (line_starts(line, "epd")) {
+  } else if constexpr (!kRevision29) {
     // The depth starts at the fifth character; a line that ends before it has none.
-    if (!search_running) run_epd_benchmark(std::strlen(line) > 4 ? parse_int32(line + 4) : 0);
+    if (line_starts(line, "epd") && !search_running)
+      run_epd_benchmark(std::strlen(line) > 4 ? parse_int32(line + 4) : 0);
   }
 }
 
 void uci_loop_step(int from_poll) {
-  if (is_child_process()) {
-    poll_messages_and_work(from_poll);
-    return;
+  if constexpr (!kRevision29) {
+    if (is_child_process()) {
+      poll_messages_and_work(from_poll);
+      return;
+    }
   }
   if (!read_input_line(command_line, COMMAND_LINE_SIZE)) std::exit(0);
   if (char* feed = std::strchr(command_line, '\n')) *feed = 0;

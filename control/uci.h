@@ -22,8 +22,9 @@ extern std::jmp_buf restart_point;
 // In a child process it hands over to the split-point work loop with the same argument.
 void uci_loop_step(int from_poll);
 
-// Carries out the line in command_line (its line feed already cut off): the fixed-order command
-// match of the dispatcher. May not return (restart, "quit").
+// Carries out the line in command_line (its line feed already cut off): one carriage return at
+// its end is dropped, then the fixed-order command match of the dispatcher runs. May not return
+// (restart, "quit").
 void execute_command_line();
 
 // What a "setoption" line asks of the process group.
@@ -32,6 +33,10 @@ enum class OptionEffect { NONE, RESTART };
 // says whether a restart must follow. The dispatcher jumps to restart_point on RESTART; keeping
 // the jump out of here lets the rules be tested in-process.
 OptionEffect apply_setoption(char* line);
+
+// The start-up's last step before the command loop, once per process lifetime: typed-ahead
+// terminal input thrown away, unbuffered standard streams, the banner.
+void prepare_console_and_print_banner();
 
 // Writes the reply to "uci": id lines, the option lines, "uciok".
 void print_uci_reply();

@@ -22,6 +22,9 @@ bool stdin_is_terminal() { return isatty(0) != 0; }
 void flush_terminal_input() { tcflush(0, TCIFLUSH); }
 
 void make_standard_streams_unbuffered() {
+  // Start-up may already have printed ("Large page hash", "Error N"), and setvbuf on a stream
+  // that still holds output is undefined: it is written out first.
+  fflush(stdout);
   setvbuf(stdin, nullptr, _IONBF, 0);
   setvbuf(stdout, nullptr, _IONBF, 0);
 }

@@ -10,8 +10,9 @@ void guard_standard_descriptors();
 bool stdin_is_terminal();
 // Throws away terminal input that is already typed but not yet read.
 void flush_terminal_input();
-// Makes standard input and output unbuffered. Input must be: a buffered stdin would hide lines
-// it has already read from the poll, and a "stop" would be lost.
+// Makes standard input and output unbuffered, after writing out what standard output holds.
+// Input must be unbuffered: a buffered stdin would hide lines it has already read from the poll,
+// and a "stop" would be lost.
 void make_standard_streams_unbuffered();
 // True when read_input_line would not block: a whole line (or a piece as long as a line can be)
 // waits, the other end is closed, or the descriptor is in error (so the read reports it). Also

@@ -1,12 +1,9 @@
 // Entry of the single-process revision: one process reads the commands, searches and writes
 // the output. No process roles, no shared memory, no child processes and no restart.
-#include <cstdio>
 
-#include "board/build_config.h"
 #include "board/tables.h"
 #include "control/hash_memory.h"
 #include "control/new_game.h"
-#include "control/process_state.h"
 #include "control/uci.h"
 #include "platform/console.h"
 #include "platform/cpu.h"
@@ -27,11 +24,7 @@ int main() {
   new_game(0);
 
   // 5. to 7. Terminal input flushed, unbuffered streams, the banner.
-  stdin_is_console = stdin_is_terminal() ? 1 : 0;
-  if (stdin_is_console) flush_terminal_input();
-  make_standard_streams_unbuffered();
-  std::fflush(nullptr);
-  std::printf("%s\n", kBanner);
+  prepare_console_and_print_banner();
 
   // 8. The command loop, for ever; "quit" and the end of input end the process.
   for (;;) uci_loop_step(0);

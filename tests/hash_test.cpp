@@ -1,9 +1,12 @@
 // Stores and probes of the main hash and the PV hash on a small private table: the merge of
-// bounds, the move kept or replaced, the replacement choice, dates and saturation.
+// bounds, the move kept or replaced, the replacement choice, dates and saturation. Also where the
+// real tables start in memory.
 #include "search/hash.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
@@ -13,6 +16,9 @@
 #include "board/make_move.h"
 #include "board/position.h"
 #include "board/tables.h"
+#include "control/hash_memory.h"
+#include "eval/material.h"
+#include "platform/process_memory.h"
 
 namespace {
 
@@ -493,6 +499,43 @@ TEST_F(PvReadBack, RefusesAMoveThatIgnoresACheck) {
   // A stored evasion stands in the line.
   hash_store_lower(make_move_code(4, 13), 0, 6);  // e1-f2
   EXPECT_EQ(read_back(64), (std::vector<Move>{make_move_code(4, 13)}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The memory of the large tables.
+
+bool on_a_line(const void* p) { return reinterpret_cast<std::uintptr_t>(p) % 64 == 0; }
+
+// Every table starts on a 64-byte cache line, so a main-hash bucket (four 16-byte entries) fills
+// one line: the process group's mappings are page-aligned, the single process's blocks are taken
+// so, the main hash again at every new size.
+TEST(HashMemory, LargeTablesStartOnACacheLine) {
+  init_tables();
+  const u64 saved_entries = hash_entries;
+  for (const u64 entries : {u64(1) << 20, u64(1) << 16, u64(1) << 17, saved_entries}) {
+    hash_entries = entries;
+    allocate_hash();
+    EXPECT_TRUE(on_a_line(hash_table)) << entries;
+    EXPECT_EQ(hash_mask, entries - 4);
+  }
+  EXPECT_TRUE(on_a_line(pv_hash_table));
+  EXPECT_TRUE(on_a_line(SLIDER_ATTACKS));
+  EXPECT_TRUE(on_a_line(MATERIAL_TABLE));
+}
+
+TEST(HashMemory, BlocksAreZeroedAlignedAndGivenBack) {
+  // Sizes of every remainder, taken while others are held, so calloc hands out varied addresses.
+  std::vector<unsigned char*> blocks;
+  for (const std::size_t bytes : {1, 7, 8, 24, 63, 64, 65, 1000, 4096, 1 << 20, (1 << 20) + 24}) {
+    auto* block = static_cast<unsigned char*>(take_zeroed_block(bytes));
+    ASSERT_NE(block, nullptr) << bytes;
+    EXPECT_TRUE(on_a_line(block)) << bytes;
+    EXPECT_TRUE(std::all_of(block, block + bytes, [](unsigned char b) { return b == 0; }));
+    std::memset(block, 0xa5, bytes);  // the whole block is usable
+    blocks.push_back(block);
+  }
+  for (unsigned char* block : blocks) release_block(block);
+  release_block(nullptr);
 }
 
 }  // namespace

@@ -21,15 +21,6 @@
 #include "platform/shared_memory.h"
 #include "search/hash.h"
 
-#if MORV_REVISION_29
-// The single-process revision has no restart and no Threads or Large memory pages option, so the
-// engine defines none of these; the SetOption tests below, which skip in that revision, still
-// name them.
-i32 hash_realloc;
-i32 requested_process_count;
-i32 option_large_pages;
-#endif
-
 namespace {
 
 // ---------------------------------------------------------------------------------------------
@@ -124,9 +115,11 @@ TEST(UciProcess, ExitStatusZeroOnQuitAndAtEndOfInput) {
 }
 
 TEST(UciProcess, LinesThatMatchNothingGetNoReply) {
-  // A carriage return makes "uci" no whole-line match; "ucix", "Uci" and an empty line match
-  // nothing either. "stop" without a search since the start prints only the node line.
-  const EngineRun run = run_engine("uci\r\nucix\nUci\n\n   \nstop\nisready\n");
+  // Of two carriage returns only one is dropped, so "isready" is no whole-line match; "ucix",
+  // "Uci", an empty line and a lone carriage return match nothing either. "stop" without a
+  // search since the start prints only the node line.
+  const EngineRun run =
+      run_engine("isready\r\r\nucix\nUci\n\n   \n\r\nstop\nisready\n");
   ASSERT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.output, std::string(kBanner) + "\ninfo nodes 0 score cp 0\nreadyok\n");
 }
