@@ -58,20 +58,23 @@ void check_search_output(const std::vector<std::string>& lines, const std::strin
     if (m[1].matched) {
       const int depth = std::stoi(m[1]);
       // An aspiration re-search repeats a depth; a fail high moves on one ply.
-      if (bare_depth != 0)
+      if (bare_depth != 0) {
         EXPECT_TRUE(depth == bare_depth || depth == bare_depth + 1)
             << context << ": depth " << bare_depth << " then " << depth;
+      }
       bare_depth = depth;
     } else if (m[2].matched) {
       const int depth = std::stoi(m[2]);
       const bool forced_move_line = depth == 6 && bare_depth == 2;  // searched at 2, shown at 6
       // A line before any iteration is the stored result that the search starts from.
-      if (bare_depth != 0 && !forced_move_line)
+      if (bare_depth != 0 && !forced_move_line) {
         EXPECT_EQ(depth, bare_depth) << context << ": " << line;
+      }
       // Below 7 plies, and for stored and forced lines, the window is full: nothing can fail.
-      if (m[5].matched)
+      if (m[5].matched) {
         EXPECT_GE(bare_depth, 7) << context << ": bound from a full window: " << line;
-      if (m[3] == "mate") EXPECT_NE(std::stoi(m[4]), 0) << context << ": " << line;
+      }
+      if (m[3] == "mate") { EXPECT_NE(std::stoi(m[4]), 0) << context << ": " << line; }
     } else if (begins(line, "info nodes")) {
       ASSERT_LT(i + 1, lines.size());
       EXPECT_TRUE(begins(lines[i + 1], "bestmove")) << context << ": " << lines[i + 1];

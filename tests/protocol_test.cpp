@@ -82,8 +82,9 @@ std::vector<std::string> run_steps(EngineProcess& engine, const std::vector<Step
         EngineProcess::Lines lines = engine.read_until(step.text, step.ms);
         for (const std::string& line : lines.lines) {
           transcript.push_back(line);
-          if (step.text != "bestmove" && line != lines.lines.back())
+          if (step.text != "bestmove" && line != lines.lines.back()) {
             EXPECT_FALSE(begins(line, "bestmove")) << "before " << step.text << ": " << line;
+          }
         }
         EXPECT_TRUE(lines.found) << "no \"" << step.text << "\" within " << step.ms << " ms ("
                                  << elapsed_ms(start) << " ms waited)";
