@@ -124,6 +124,30 @@ TEST(ProcessGroup, NoChildOutlivesTheMainProcess) {
   }
 }
 
+// The child index (third argument after the program) of a live child.
+std::string child_index(int child) {
+  const std::vector<std::string> words = smp_test::command_words(child);
+  return words.size() >= 4 ? words[3] : std::string();
+}
+
+// The live child with that index, 0 when there is none.
+int child_with_index(int main_pid, const std::string& index) {
+  for (int child : engine_children(main_pid))
+    if (child_index(child) == index) return child;
+  return 0;
+}
+
+// The child indexes of the live children, sorted.
+std::vector<std::string> child_indexes(int main_pid) {
+  std::vector<std::string> indexes;
+  for (int child : engine_children(main_pid)) {
+    const std::string index = child_index(child);
+    if (!index.empty()) indexes.push_back(index);
+  }
+  std::sort(indexes.begin(), indexes.end());
+  return indexes;
+}
+
 TEST(ProcessGroup, ChildKilledDuringSearchDoesNotHangTheRestart) {
   EngineProcess engine(MORV_BINARY);
   ASSERT_TRUE(engine.started());
@@ -134,10 +158,9 @@ TEST(ProcessGroup, ChildKilledDuringSearchDoesNotHangTheRestart) {
   engine.send("go infinite");
   usleep(500 * 1000);
   // The first child is the one most likely to be inside a split-point move.
-  for (int child : engine_children(engine.pid())) {
-    const std::vector<std::string> words = smp_test::command_words(child);
-    if (words.size() >= 4 && words[3] == "1") kill(child, SIGKILL);
-  }
+  const int first = child_with_index(engine.pid(), "1");
+  ASSERT_GT(first, 0);
+  kill(first, SIGKILL);
   usleep(200 * 1000);
   engine.send("stop");
   EXPECT_TRUE(engine.read_until("bestmove", kReplyMs).found);
@@ -146,17 +169,6 @@ TEST(ProcessGroup, ChildKilledDuringSearchDoesNotHangTheRestart) {
   EXPECT_EQ(wait_for_child_count(engine.pid(), 1, 5000), 1);
   engine.send("go depth 6");
   EXPECT_TRUE(engine.read_until("bestmove", kReplyMs).found);
-}
-
-// The child indexes (third argument after the program) of the live children, in pid order.
-std::vector<std::string> child_indexes(int main_pid) {
-  std::vector<std::string> indexes;
-  for (int child : engine_children(main_pid)) {
-    const std::vector<std::string> words = smp_test::command_words(child);
-    if (words.size() >= 4) indexes.push_back(words[3]);
-  }
-  std::sort(indexes.begin(), indexes.end());
-  return indexes;
 }
 
 TEST(ProcessGroup, ThreadsSetAgainReplacesADeadChild) {
@@ -173,11 +185,7 @@ TEST(ProcessGroup, ThreadsSetAgainReplacesADeadChild) {
 
   // As the out-of-memory killer would: child 2 ends without a word. It has ended when it is a
   // zombie (its command line vanishes a little earlier, while it still exits).
-  int victim = 0;
-  for (int child : before) {
-    const std::vector<std::string> words = smp_test::command_words(child);
-    if (words.size() >= 4 && words[3] == "2") victim = child;
-  }
+  const int victim = child_with_index(engine.pid(), "2");
   ASSERT_GT(victim, 0);
   kill(victim, SIGKILL);
   for (int i = 0; i < 500 && smp_test::process_state(victim) != 'Z'; ++i) usleep(10 * 1000);
