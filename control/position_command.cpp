@@ -11,6 +11,7 @@
 #include "control/new_game.h"
 #include "control/uci.h"
 #include "eval/evaluate.h"
+#include "search/driver.h"
 #include "search/move_tests.h"
 
 char pv_text[PV_TEXT_SIZE];
@@ -112,6 +113,8 @@ void uci_position() {
     return;
   }
   previous_own_move = 0;
+  // A null "bestmove" answered the last root; an idle "stop" does not repeat it for a new one.
+  root_without_moves = 0;
   if (moves != nullptr) play_move_list(moves + 6);
   compact_key_history();
 }
