@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds every preset and runs the whole test suite in each, then checks that the bench node
-# count (the engine's search signature) is the same in every build of a revision: the 2.8 beta
-# builds among themselves, the 2.9 alpha builds among themselves.
+# Tests the package installer, builds every preset and runs the whole test suite in each, then
+# checks that the bench node count (the engine's search signature) is the same in every build of
+# a revision: the 2.8 beta builds among themselves, the 2.9 alpha builds among themselves.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,6 +9,9 @@ jobs=$(nproc 2>/dev/null || echo 4)
 presets=(release x64-nolp x64-pext x64-pext-nolp x86 x86-nolp sanitize alpha alpha-pext alpha-x86)
 failed=()
 signatures=()
+
+echo "=== install_packages"
+bash tests/install_packages_test.sh || failed+=("install_packages")
 
 for preset in "${presets[@]}"; do
   echo "=== $preset"
