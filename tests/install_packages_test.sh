@@ -19,7 +19,8 @@ run_case() {
   for p in $programs; do
     case "$p" in
       g++-no32) printf '#!/bin/bash\nfor a; do [ "$a" = -m32 ] && exit 1; done; exit 0\n' >"$bin/g++" ;;
-      sudo) printf '#!/bin/bash\necho -n "sudo " >>"%s/calls"\nexec "$@"\n' "$bin" >"$bin/sudo" ;;
+      sudo) printf '#!/bin/bash\n[ "$1" = -v ] && exit 0\necho -n "sudo " >>"%s/calls"\nexec "$@"\n' "$bin" >"$bin/sudo" ;;
+      sudo-refuses) printf '#!/bin/bash\necho "sudo $*" >>"%s/calls"\nexit 1\n' "$bin" >"$bin/sudo" ;;
       *) printf '#!/bin/bash\nexit 0\n' >"$bin/$p" ;;
     esac
   done
@@ -65,9 +66,11 @@ run_case user-with-sudo "cmake make sudo" 1000 ok "" 0 "sudo apt-get install g++
 run_case user-without-sudo "g++ make" 1000 ok "" 1 "" \
   "Missing packages: cmake. Install them as root: apt-get install -y cmake, then run this command again."
 run_case offline "g++ make" 0 offline "" 1 "apt-get install cmake;apt-get update" \
-  "Missing packages: cmake. apt-get could not install them (see above: is the network reachable?). Install them with: apt-get install -y cmake, then run this command again."
+  "Missing packages: cmake. apt-get could not install them (see above). Install them with: apt-get install -y cmake, then run this command again."
 run_case offline-with-sudo "g++ make sudo" 1000 offline "" 1 "sudo apt-get install cmake;sudo apt-get update" \
-  "Missing packages: cmake. apt-get could not install them (see above: is the network reachable?). Install them with: sudo apt-get install -y cmake, then run this command again."
+  "Missing packages: cmake. apt-get could not install them (see above). Install them with: sudo apt-get install -y cmake, then run this command again."
+run_case sudo-refuses "g++ make sudo-refuses" 1000 ok "" 1 "sudo -v" \
+  "Missing packages: cmake. sudo refused. Install them as root: apt-get install -y cmake, then run this command again."
 run_case not-debian "g++ make" 0 none "" 1 "" \
   "Missing packages: cmake. This is not a Debian or Ubuntu system: install them with its package manager, then run this command again."
 run_case bad-argument "cmake g++ make" 0 ok "--test" 2 "" ""

@@ -40,6 +40,8 @@ if [ "$(id -u)" -eq 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
 elif command -v sudo >/dev/null 2>&1; then
   as_root=(sudo)
+  # Asked once, up front: a user whom sudo refuses learns it before any download.
+  sudo -v || give_up "sudo refused. Install them as root: apt-get install -y ${missing[*]}"
 else
   give_up "Install them as root: apt-get install -y ${missing[*]}"
 fi
@@ -51,6 +53,6 @@ if ! "${apt[@]}" install "${missing[@]}"; then
   # A fresh machine has no package lists and an old one stale lists: fetch them once and retry.
   echo "Updating the package lists and trying again"
   if ! "${apt[@]}" update || ! "${apt[@]}" install "${missing[@]}"; then
-    give_up "apt-get could not install them (see above: is the network reachable?). Install them with: $install"
+    give_up "apt-get could not install them (see above). Install them with: $install"
   fi
 fi
