@@ -35,17 +35,18 @@ give_up() {
 
 command -v apt-get >/dev/null 2>&1 ||
   give_up "This is not a Debian or Ubuntu system: install them with its package manager"
+install="apt-get install -y ${missing[*]}"
 if [ "$(id -u)" -eq 0 ]; then
   as_root=()
   export DEBIAN_FRONTEND=noninteractive
 elif command -v sudo >/dev/null 2>&1; then
   as_root=(sudo)
   # Asked once, up front: a user whom sudo refuses learns it before any download.
-  sudo -v || give_up "sudo refused. Install them as root: apt-get install -y ${missing[*]}"
+  sudo -v || give_up "sudo refused. Install them as root: $install"
+  install="sudo $install"
 else
-  give_up "Install them as root: apt-get install -y ${missing[*]}"
+  give_up "Install them as root: $install"
 fi
-install="${as_root[*]:+${as_root[*]} }apt-get install -y ${missing[*]}"
 
 apt=("${as_root[@]}" apt-get -q -y --no-install-recommends)
 echo "Installing ${missing[*]}"
