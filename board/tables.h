@@ -8,6 +8,8 @@
 // processes only open it. Everything else each process computes into its own static memory.
 #pragma once
 
+#include <cstddef>
+
 #include "board/bitops.h"
 #include "board/build_config.h"
 #include "board/types.h"

@@ -1,5 +1,6 @@
 #include "control/search_control.h"
 
+#include <csetjmp>
 #include <cstdio>
 
 #include "control/process_state.h"

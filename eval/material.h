@@ -4,6 +4,8 @@
 // and points MATERIAL_TABLE at the view); child processes only read it through the same mapping.
 #pragma once
 
+#include <cstddef>
+
 #include "board/types.h"
 
 // MaterialEntry, 8 bytes, shared between processes, so the byte offsets are fixed:

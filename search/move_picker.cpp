@@ -1,6 +1,8 @@
 // The staged move picker; see move_picker.h for the stages.
 #include "search/move_picker.h"
 
+#include <cstdint>
+
 #include "board/movegen.h"
 #include "board/position.h"
 #include "search/move_tests.h"

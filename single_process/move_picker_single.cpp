@@ -1,6 +1,8 @@
 // The staged move picker of the single-process revision; see move_picker_single.h.
 #include "single_process/move_picker_single.h"
 
+#include <cstdint>
+
 #include "board/movegen.h"
 #include "board/position.h"
 #include "search/move_tests.h"

@@ -3,7 +3,9 @@
 // a few whole evaluations that the scaling decides.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstddef>
 #include <string>
 
 #include "board/position.h"

@@ -3,6 +3,8 @@
 // the cache and the gain table, and the per-piece terms on small fixtures.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstddef>
 #include <cstring>
 #include <random>
 #include <string>

@@ -17,6 +17,7 @@ TEST(ProcessGroup, OnlyInTheMultiProcessRevision) {
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <regex>
 #include <string>
 #include <vector>

@@ -3,6 +3,7 @@
 // it) and the stop rules of time_is_up.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 

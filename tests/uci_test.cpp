@@ -9,6 +9,7 @@
 #include <cstring>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "board/build_config.h"
 #include "board/tables.h"
