@@ -4,12 +4,18 @@
 // forms with depths that rise one at a time and bound words only where a window can fail.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
+#include <cstddef>
+#include <ostream>
 #include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "engine_process.h"
+#include "reference_perft.h"
 
 namespace {
 
@@ -21,16 +27,10 @@ bool opponent_available() { return access(OPPONENT, X_OK) == 0; }
 
 // The legal moves of a position, from the opponent's move-path count at depth 1.
 std::set<std::string> legal_moves(EngineProcess& oracle, const std::string& position) {
-  oracle.send(position);
-  oracle.send("go perft 1");
-  EngineProcess::Lines lines = oracle.read_until("Nodes searched", 10000);
-  EXPECT_TRUE(lines.found);
+  PerftDivide divide;
+  EXPECT_TRUE(reference_divide(oracle, position, 1, &divide, 10000));
   std::set<std::string> moves;
-  const std::regex move_line("([a-h][1-8][a-h][1-8][qrbn]?): \\d+");
-  for (const std::string& line : lines.lines) {
-    std::smatch m;
-    if (std::regex_match(line, m, move_line)) moves.insert(m[1]);
-  }
+  for (const auto& entry : divide) moves.insert(entry.first);
   return moves;
 }
 

@@ -5,10 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -19,6 +17,7 @@
 #include "control/position_command.h"
 #include "engine_process.h"
 #include "position_fen.h"
+#include "reference_perft.h"
 #include "search/ordering_tables.h"
 #include "tools/perft_walk.h"
 
@@ -44,12 +43,10 @@ std::string text_of(Move m) {
   return text;
 }
 
-using Divide = std::map<std::string, u64>;
-
-Divide our_divide(int depth) {
+PerftDivide our_divide(int depth) {
   static PerftDivideLine lines[PERFT_MOVES_MAX];
   const int n = perft_divide(depth, lines);
-  Divide result;
+  PerftDivide result;
   for (int i = 0; i < n; ++i) result[text_of(lines[i].move)] = lines[i].nodes;
   return result;
 }
@@ -138,26 +135,7 @@ std::vector<std::string> playout_positions() {
   return fens;
 }
 
-// "go perft" of the reference engine: its divide lines ("e2e4: 20") up to "Nodes searched".
-bool reference_divide(EngineProcess& engine, const std::string& fen, int depth, Divide* out) {
-  std::string command = "position fen ";
-  command += fen;
-  engine.send(command);
-  command = "go perft ";
-  command += char('0' + depth);
-  engine.send(command);
-  const EngineProcess::Lines reply = engine.read_until("Nodes searched", 30000);
-  if (!reply.found) return false;
-  out->clear();
-  for (const std::string& line : reply.lines) {
-    const std::size_t colon = line.find(": ");
-    if (colon == std::string::npos || line.rfind("Nodes", 0) == 0) continue;
-    (*out)[line.substr(0, colon)] = std::strtoull(line.c_str() + colon + 2, nullptr, 10);
-  }
-  return true;
-}
-
-std::string divide_difference(const Divide& ours, const Divide& reference) {
+std::string divide_difference(const PerftDivide& ours, const PerftDivide& reference) {
   std::string text;
   for (const auto& [move, n] : ours) {
     const auto it = reference.find(move);
@@ -186,10 +164,11 @@ TEST_F(PerftTest, MatchesReferenceEngineOnPlayouts) {
   int mismatches = 0;
   for (const std::string& fen : fens) {
     for (int depth = 1; depth <= 3; ++depth) {
-      Divide reference;
-      ASSERT_TRUE(reference_divide(engine, fen, depth, &reference)) << "no reply for " << fen;
+      PerftDivide reference;
+      ASSERT_TRUE(reference_divide(engine, "position fen " + fen, depth, &reference))
+          << "no reply for " << fen;
       ASSERT_TRUE(set_position_fen(fen.c_str())) << "refused: " << fen;
-      const Divide ours = our_divide(depth);
+      const PerftDivide ours = our_divide(depth);
       if (ours != reference) {
         ADD_FAILURE() << fen << " depth " << depth << ":\n" << divide_difference(ours, reference);
         ++mismatches;
