@@ -13,6 +13,15 @@ signatures=()
 echo "=== install_packages"
 bash tests/install_packages_test.sh || failed+=("install_packages")
 
+# One group of a preset's tests (ctest's selection and parallelism in the arguments); a failure
+# is noted under the group's name and the run goes on.
+run_group() {
+  local name=$1
+  shift
+  ctest --test-dir "build/$preset" "$@" --output-on-failure --timeout 900 ||
+    failed+=("$preset ($name tests)")
+}
+
 for preset in "${presets[@]}"; do
   echo "=== $preset"
   mkdir -p build
@@ -30,11 +39,10 @@ for preset in "${presets[@]}"; do
   # tests go alone as well: they count the machine's free huge pages.
   engines='^(Stockfish|ProcessGroup|Protocol|Table|Threads|UciProcess|SingleProcess|LargePages)[./]'
   games='^(Stockfish|LargePages)[./]'
-  if ! ctest --test-dir "build/$preset" -j"$jobs" -E "$engines" --output-on-failure --timeout 900 ||
-     ! ctest --test-dir "build/$preset" -j4 -R "$engines" -E "$games" --output-on-failure --timeout 900 ||
-     ! ctest --test-dir "build/$preset" -j1 -R "$games" --output-on-failure --timeout 900; then
-    failed+=("$preset (tests)")
-  fi
+  # Every group runs even when one before it failed, so that one failure hides no other.
+  run_group unit -j"$jobs" -E "$engines"
+  run_group engine -j4 -R "$engines" -E "$games"
+  run_group game -j1 -R "$games"
   if [ "$preset" != sanitize ] && [ -x "build/$preset/bench" ]; then
     sig=$("build/$preset/bench" | awk '/^nodes/ {print $2; exit}' || true)
     echo "bench signature of $preset: ${sig:-none}"
