@@ -10,7 +10,6 @@
 #include <cstddef>
 #include <ostream>
 #include <regex>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -25,12 +24,10 @@ bool begins(const std::string& line, const char* prefix) { return line.rfind(pre
 
 bool opponent_available() { return access(OPPONENT, X_OK) == 0; }
 
-// The legal moves of a position, from the opponent's move-path count at depth 1.
-std::set<std::string> legal_moves(EngineProcess& oracle, const std::string& position) {
-  PerftDivide divide;
-  EXPECT_TRUE(reference_divide(oracle, position, 1, &divide, 10000));
-  std::set<std::string> moves;
-  for (const auto& entry : divide) moves.insert(entry.first);
+// The legal moves of a position (the keys), from the opponent's move-path count at depth 1.
+PerftDivide legal_moves(EngineProcess& oracle, const std::string& position) {
+  PerftDivide moves;
+  EXPECT_TRUE(reference_divide(oracle, position, 1, &moves, 10000));
   return moves;
 }
 
@@ -120,7 +117,7 @@ TEST_P(Game, LegalMovesInTimeAndWellFormedInfo) {
   long long clock[2] = {g.base_ms, g.base_ms};  // White, Black
   for (int ply = 0; ply < g.max_plies; ++ply) {
     const std::string position = "position startpos" + (moves.empty() ? "" : " moves" + moves);
-    const std::set<std::string> legal = legal_moves(opponent, position);
+    const PerftDivide legal = legal_moves(opponent, position);
     if (legal.empty()) break;  // mate or stalemate
 
     const int side = ply & 1;
